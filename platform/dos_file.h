@@ -1,0 +1,81 @@
+// DOS file handles on the host: open, create, read, write, close, delete, size and date
+// stamps, each returning the DOS I/O result (0 on success). Devices open as their host
+// counterparts; CON reads standard input and writes the console (standard error).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_path.h"
+
+namespace platform {
+
+/// An open DOS handle. Closing through CloseFile reports the result; a handle still open
+/// when it is destroyed is closed silently, as DOS closes a program's handles at its end.
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  /// A handle on one of the process's standard descriptors (0, 1, 2), never closed here.
+  static DosFile Standard(int fd);
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  Device device() const { return device_; }
+
+ private:
+  friend int OpenForReading(std::string_view, DosFile*);
+  friend int CreateForWriting(std::string_view, DosFile*);
+  friend int CloseFile(DosFile&);
+  void Release();
+
+  int fd_ = -1;
+  bool owned_ = false;
+  Device device_ = Device::kNone;
+};
+
+/// Opens a file or device for reading in read-only access mode. A directory is refused
+/// with 5, a file the user may not read with 12.
+int OpenForReading(std::string_view name, DosFile* file);
+
+/// Creates a file, truncating an existing one, or opens a device, for writing. A file
+/// with no write permission bit is refused with 5 even where the host would allow it.
+int CreateForWriting(std::string_view name, DosFile* file);
+
+/// Reads up to count bytes; *got is 0 at the end of the file.
+int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got);
+
+/// Writes count bytes; *written tells how many reached the file. A write that stops
+/// short without a host error is a full disk (101).
+int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written);
+
+/// Closes the handle and reports the result; the handle is closed either way.
+int CloseFile(DosFile& file);
+
+/// Deletes a file. A device is never removed (5), nor a read-only file (5).
+int DeleteFile(std::string_view name);
+
+/// The size in bytes of an open file (0 for a device).
+int FileSize(DosFile& file, int64_t* size);
+
+/// The packed date stamp of an open file (for a device, the time now).
+int GetStamp(DosFile& file, uint32_t* stamp);
+
+/// Sets the modification time of an open file to the stamp's local time; does nothing
+/// for a device.
+int SetStamp(DosFile& file, uint32_t stamp);
+
+/// True when the name is an existing host entry that is not a directory.
+bool FileEntryExists(std::string_view name);
+
+/// True when two names of files (not devices) lead to one host file, for instance
+/// through a link.
+bool SameHostFile(std::string_view a, std::string_view b);
+
+}  // namespace platform

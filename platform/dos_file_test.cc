@@ -1,0 +1,122 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/host_files.h"
+#include "platform/stamp.h"
+#include "tests/support/temp_dir.h"
+
+using platform::DosFile;
+using testing_support::TempDir;
+
+TEST(OpenForReading, MapsHostFailuresToDosNumbers) {
+  TempDir dir;
+  dir.Write("a.txt", "abc");
+  dir.MakeDirectory("sub");
+  dir.Write("plain", "x");
+  DosFile file;
+  struct Case {
+    std::string name;
+    int result;
+  } cases[] = {
+      {"a.txt", 0},
+      {"A.TXT", 0},
+      {"missing.txt", 2},
+      {"nodir\\a.txt", 3},
+      {"plain\\a.txt", 3},  // a file on the way is no directory
+      {"sub", 5},           // a directory is refused, though the host would open it
+      {"d:\\a.txt", 3},
+      {"nul", 0},
+      {"clock$", 2},  // a device the host lacks is missing
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::OpenForReading(c.name, &file), c.result) << c.name;
+}
+
+TEST(ReadOnlyFiles, AreReadableButNeverTruncatedOrDeletedEvenAsRoot) {
+  TempDir dir;
+  dir.Write("ro.txt", "keep", 0444);
+  DosFile file;
+  EXPECT_EQ(platform::OpenForReading("ro.txt", &file), 0);
+  EXPECT_EQ(platform::CloseFile(file), 0);
+  EXPECT_EQ(platform::CreateForWriting("ro.txt", &file), 5);
+  EXPECT_EQ(platform::DeleteFile("ro.txt"), 5);
+  EXPECT_EQ(dir.Read("ro.txt"), "keep");
+}
+
+TEST(CreateForWriting, CreatesWithTheLowerCaseNameAndRefusesDirectories) {
+  TempDir dir;
+  dir.MakeDirectory("sub");
+  DosFile file;
+  ASSERT_EQ(platform::CreateForWriting(dir.DosPrefix() + "new.txt", &file), 0);
+  size_t written = 0;
+  EXPECT_EQ(platform::WriteBlock(file, "hello", 5, &written), 0);
+  EXPECT_EQ(written, 5u);
+  EXPECT_EQ(platform::CloseFile(file), 0);
+  EXPECT_EQ(dir.Read("new.txt"), "hello");
+  EXPECT_EQ(platform::CreateForWriting("sub", &file), 5);
+  EXPECT_EQ(platform::CreateForWriting("nodir\\x.txt", &file), 3);
+}
+
+TEST(DeleteFile, NeverRemovesADevice) {
+  EXPECT_EQ(platform::DeleteFile("nul"), 5);
+  EXPECT_EQ(platform::DeleteFile("NUL"), 5);
+  struct stat info;
+  EXPECT_EQ(stat("/dev/null", &info), 0);
+}
+
+namespace {
+// A disk that fills up at the third write.
+class FullAtThirdWrite : public platform::PassThroughHost {
+ public:
+  ssize_t Write(int fd, const void* buffer, size_t count) override {
+    if (++writes >= 3) return -ENOSPC;
+    return PassThroughHost::Write(fd, buffer, count);
+  }
+  int writes = 0;
+};
+}  // namespace
+
+TEST(WriteBlock, AFullDiskIsError101) {
+  TempDir dir;
+  FullAtThirdWrite disk;
+  platform::ScopedHost installed(disk);
+  DosFile file;
+  ASSERT_EQ(platform::CreateForWriting("out.bin", &file), 0);
+  size_t written = 0;
+  EXPECT_EQ(platform::WriteBlock(file, "ab", 2, &written), 0);
+  EXPECT_EQ(platform::WriteBlock(file, "cd", 2, &written), 0);
+  EXPECT_EQ(platform::WriteBlock(file, "ef", 2, &written), 101);
+  EXPECT_EQ(written, 0u);
+}
+
+TEST(Stamps, SetAndGetThroughAnOpenFile) {
+  TempDir dir;
+  dir.Write("a.txt", "abc");
+  DosFile file;
+  ASSERT_EQ(platform::OpenForReading("a.txt", &file), 0);
+  uint32_t stamp = platform::PackStamp({1999, 12, 31, 23, 59, 58});
+  EXPECT_EQ(platform::SetStamp(file, stamp), 0);
+  uint32_t read = 0;
+  EXPECT_EQ(platform::GetStamp(file, &read), 0);
+  EXPECT_EQ(read, stamp);
+  int64_t size = -1;
+  EXPECT_EQ(platform::FileSize(file, &size), 0);
+  EXPECT_EQ(size, 3);
+}
+
+TEST(SameHostFile, SeesLinksAsOneFile) {
+  TempDir dir;
+  dir.Write("a.txt", "abc");
+  dir.Write("b.txt", "abc");
+  ASSERT_EQ(symlink(dir.HostPath("a.txt").c_str(), dir.HostPath("link.txt").c_str()), 0);
+  ASSERT_EQ(link(dir.HostPath("a.txt").c_str(), dir.HostPath("hard.txt").c_str()), 0);
+  EXPECT_TRUE(platform::SameHostFile("a.txt", "link.txt"));
+  EXPECT_TRUE(platform::SameHostFile("A.TXT", "hard.txt"));
+  EXPECT_FALSE(platform::SameHostFile("a.txt", "b.txt"));
+  EXPECT_FALSE(platform::SameHostFile("a.txt", "missing.txt"));
+  EXPECT_FALSE(platform::SameHostFile("nul", "nul"));
+}

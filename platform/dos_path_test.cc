@@ -1,0 +1,97 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+using platform::Device;
+using platform::DeviceOf;
+using platform::FullPath;
+using testing_support::TempDir;
+
+namespace {
+// The working directory the DOS way, in capitals, without a trailing backslash.
+std::string Cwd(const TempDir& dir) {
+  std::string prefix = platform::UpperAscii(dir.DosPrefix());
+  return prefix.substr(0, prefix.size() - 1);
+}
+}  // namespace
+
+TEST(FullPath, ExpandsTheDosWay) {
+  TempDir dir;
+  std::string cwd = Cwd(dir);
+  struct Case {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"Text.Doc", cwd + "\\TEXT.DOC"},
+      {".\\a.txt", cwd + "\\A.TXT"},
+      {"sub\\..\\a.txt", cwd + "\\A.TXT"},
+      {"..\\a.txt", cwd.substr(0, cwd.rfind('\\')) + "\\A.TXT"},
+      {"\\usr\\share\\a.txt", "C:\\USR\\SHARE\\A.TXT"},
+      {"c:\\..\\..\\x", "C:\\X"},
+      {"C:a.txt", cwd + "\\A.TXT"},
+      {"D:\\A.TXT", "D:\\A.TXT"},
+      {"d:a.txt", "D:\\A.TXT"},
+      {"c:\\", "C:\\"},
+      {"con", cwd + "\\CON"},
+      {"\xe4.txt", cwd + "\\\xe4.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FullPath(c.name).view(), c.expected) << c.name;
+}
+
+TEST(DirectoryPart, EndsWithTheLastBackslashOrColon) {
+  EXPECT_EQ(platform::DirectoryPart("c:\\nodir\\a.txt").view(), "c:\\nodir\\");
+  EXPECT_EQ(platform::DirectoryPart("c:a.txt").view(), "c:");
+  EXPECT_EQ(platform::DirectoryPart("a.txt").view(), "");
+}
+
+TEST(DeviceOf, TakesTheWholeNameInAnyCase) {
+  EXPECT_EQ(DeviceOf("con"), Device::kCon);
+  EXPECT_EQ(DeviceOf("Con"), Device::kCon);
+  EXPECT_EQ(DeviceOf("lpt4"), Device::kLpt4);
+  EXPECT_EQ(DeviceOf("CLOCK$"), Device::kClock);
+  EXPECT_EQ(DeviceOf("aux"), Device::kAux);
+  for (const char* name : {"lpt5", "com5", "con.txt", "c:\\nul", "aux:", "", "nul "}) {
+    EXPECT_EQ(DeviceOf(name), Device::kNone) << name;
+  }
+}
+
+TEST(DosPathList, PresentsThePathTheDosWay) {
+  const char* saved = std::getenv("PATH");
+  std::string keep = saved ? saved : "";
+  setenv("PATH", "/usr/local/bin::/bin:/:relative/dir:", 1);
+  EXPECT_EQ(platform::DosPathList(), "C:\\USR\\LOCAL\\BIN;C:\\BIN;C:\\;RELATIVE\\DIR");
+  unsetenv("PATH");
+  EXPECT_EQ(platform::DosPathList(), "");
+  if (saved) setenv("PATH", keep.c_str(), 1);
+}
+
+TEST(ResolveHostName, IgnoresLetterCaseExactSpellingFirst) {
+  TempDir dir;
+  dir.Write("Mixed/File.TXT", "x");
+  dir.Write("two/a.txt", "lower");
+  dir.Write("two/A.TXT", "upper");
+  dir.Write("two/B.txt", "b");
+
+  EXPECT_EQ(platform::ResolveHostName("mixed\\file.txt").path, dir.HostPath("Mixed/File.TXT"));
+  EXPECT_EQ(platform::ResolveHostName("two\\a.txt").path, dir.HostPath("two/a.txt"));
+  EXPECT_EQ(platform::ResolveHostName("two\\A.TXT").path, dir.HostPath("two/A.TXT"));
+  // Neither spelling exact: the first in byte order, "A.TXT" before "a.txt".
+  EXPECT_EQ(platform::ResolveHostName("two\\a.Txt").path, dir.HostPath("two/A.TXT"));
+  EXPECT_EQ(platform::ResolveHostName("TWO\\b.TXT").path, dir.HostPath("two/B.txt"));
+  // A missing entry keeps its spelling, so a created file gets the name as written.
+  EXPECT_EQ(platform::ResolveHostName("MIXED\\new.txt").path, dir.HostPath("Mixed/new.txt"));
+  EXPECT_EQ(platform::ResolveHostName("nodir\\x\\y").path, dir.HostPath("nodir/x/y"));
+}
+
+TEST(ResolveHostName, RefusesOtherDrivesAndComponentsNoHostNameCanSpell) {
+  TempDir dir;
+  EXPECT_EQ(platform::ResolveHostName("d:\\a.txt").error, 3);
+  EXPECT_EQ(platform::ResolveHostName("a/b.txt").error, 2) << "a missing file in an existing dir";
+  EXPECT_EQ(platform::ResolveHostName("x/y\\b.txt").error, 3);
+  EXPECT_EQ(platform::ResolveHostName("nul").device, Device::kNul);
+}

@@ -1,0 +1,78 @@
+// The host file system behind a small interface. The DOS layer makes every host call
+// through Host(), so a test can install a fake that fails any call it chooses.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+/// The host file operations the programs use. Results follow the system calls, except
+/// that a failure returns -errno instead of setting errno.
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+  /// open(2): a descriptor, or -errno.
+  virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
+  /// read(2): the count read, 0 at the end, or -errno.
+  virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
+  /// write(2): the count written, or -errno.
+  virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+  /// close(2): 0 or -errno.
+  virtual int Close(int fd) = 0;
+  /// dup(2): a new descriptor, or -errno.
+  virtual int Dup(int fd) = 0;
+  /// stat(2), following links: 0 or -errno.
+  virtual int Stat(const std::string& path, struct stat* info) = 0;
+  /// fstat(2): 0 or -errno.
+  virtual int FStat(int fd, struct stat* info) = 0;
+  /// unlink(2): 0 or -errno.
+  virtual int Unlink(const std::string& path) = 0;
+  /// Sets the modification time of an open file, leaving its access time: 0 or -errno.
+  virtual int SetModificationTime(int fd, time_t when) = 0;
+  /// The entry names of a directory without "." and "..": 0 or -errno.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  /// The working directory: 0 or -errno.
+  virtual int WorkingDirectory(std::string* path) = 0;
+};
+
+/// The host the DOS layer uses: the real one unless a test installed another.
+HostFiles& Host();
+
+/// The real host, calling the system directly.
+HostFiles& RealHost();
+
+/// Installs a host for the lifetime of this object (tests), restoring the previous one.
+class ScopedHost {
+ public:
+  explicit ScopedHost(HostFiles& host);
+  ~ScopedHost();
+  ScopedHost(const ScopedHost&) = delete;
+  ScopedHost& operator=(const ScopedHost&) = delete;
+
+ private:
+  HostFiles* previous_;
+};
+
+/// A host that passes every call to the real one; tests derive from it and override the
+/// calls they want to fail.
+class PassThroughHost : public HostFiles {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, size_t count) override;
+  ssize_t Write(int fd, const void* buffer, size_t count) override;
+  int Close(int fd) override;
+  int Dup(int fd) override;
+  int Stat(const std::string& path, struct stat* info) override;
+  int FStat(int fd, struct stat* info) override;
+  int Unlink(const std::string& path) override;
+  int SetModificationTime(int fd, time_t when) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int WorkingDirectory(std::string* path) override;
+};
+
+}  // namespace platform

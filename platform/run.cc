@@ -1,0 +1,40 @@
+#include "platform/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+
+void EndRun() { throw RunEnded{0, {}}; }
+
+void RuntimeErrorStop(int code, std::source_location where) {
+  throw RunEnded{code, FormatLocation(where)};
+}
+
+std::string FormatLocation(const std::source_location& where) {
+  std::string_view file = where.file_name();
+  size_t slash = file.rfind('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  return std::string(file) + ":" + std::to_string(where.line());
+}
+
+int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv) {
+  // A filter whose reader has gone ends quietly, whatever the parent left behind.
+  signal(SIGPIPE, SIG_DFL);
+  try {
+    body(argc, argv);
+    return 0;
+  } catch (const RunEnded& end) {
+    if (end.exitCode != 0) {
+      std::string message =
+          "Runtime error " + std::to_string(end.exitCode) + " at " + end.location + ".\r\n";
+      [[maybe_unused]] ssize_t ignored = write(2, message.data(), message.size());
+    }
+    return end.exitCode;
+  }
+}
+
+}  // namespace platform

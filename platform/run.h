@@ -1,0 +1,38 @@
+// Ending the run. Every end of every program goes through EndRun or RuntimeErrorStop,
+// which unwind to RunProgram in main: streams flush on the way out, nothing calls exit.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+namespace platform {
+
+/// Thrown to end the run; RunProgram turns it into the exit code.
+struct RunEnded {
+  int exitCode = 0;
+  /// The code location of a run-time error stop, empty for an ordinary end.
+  std::string location;
+};
+
+/// Ends the run at once with exit code 0, the end of every refusal and every finished run.
+[[noreturn]] void EndRun();
+
+/// The standard run-time error stop: "Runtime error N at L." on standard error and exit
+/// code N, where L names the call site that failed.
+[[noreturn]] void RuntimeErrorStop(int code,
+                                   std::source_location where = std::source_location::current());
+
+/// Under the I/O check: stops the run with the run-time error when the I/O result is not 0.
+inline void xCheck(int result, std::source_location where = std::source_location::current()) {
+  if (result != 0) RuntimeErrorStop(result, where);
+}
+
+/// Runs a program's body and returns its exit code: 0 when the body returns or ends the
+/// run, N after a run-time error stop (whose message is written here, after the program's
+/// streams have been flushed by unwinding).
+int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv);
+
+/// Formats a code location as the stable "file.cc:line" form used in run-time errors.
+std::string FormatLocation(const std::source_location& where);
+
+}  // namespace platform

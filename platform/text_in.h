@@ -1,0 +1,46 @@
+// Reading text the DOS way: a line ends at CR, an LF right after it belongs to the line
+// end, a lone LF is an ordinary character, the text ends at its physical end or at the
+// first Ctrl-Z, and of a longer line only the first 255 characters are kept.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/dos_file.h"
+#include "platform/short_string.h"
+
+namespace platform {
+
+/// A text file open for reading through a buffer that the caller supplies.
+class TextIn {
+ public:
+  /// Opens the named file or device in read-only access mode; returns the I/O result.
+  int Open(std::string_view name, std::span<char> buffer);
+  /// Sets *atEnd when no text is left (physical end, or the next byte is Ctrl-Z).
+  int AtEnd(bool* atEnd);
+  /// Reads the next line without its line end; the rest of a line beyond 255 characters
+  /// is skipped.
+  int ReadLine(String255* line);
+  /// Hands out the next run of text bytes as they stand in the buffer, never past a
+  /// Ctrl-Z; empty at the end of the text.
+  int ReadChunk(std::string_view* chunk);
+  /// Closes the file; returns the I/O result.
+  int Close();
+  /// The open handle, for its date stamp.
+  DosFile& file() { return file_; }
+
+ private:
+  // Makes buffered bytes available; *any is false at the physical end.
+  int Fill(bool* any);
+
+  DosFile file_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  size_t pos_ = 0;
+  size_t length_ = 0;
+  bool physicalEnd_ = false;
+  bool textEnded_ = false;  // a Ctrl-Z was reached
+};
+
+}  // namespace platform
