@@ -41,15 +41,20 @@ void FlushKeyboard() {
   answers.skipLineFeed = false;
 }
 
-int ReadAnswerLine(String255* line) {
+int ReadAnswerLine(String255* line, bool* inputEnded) {
   line->Clear();
+  *inputEnded = false;
   for (;;) {
     if (answers.pos == answers.length) {
-      if (answers.atEnd) return 0;
+      if (answers.atEnd) {
+        *inputEnded = line->empty();
+        return 0;
+      }
       ssize_t n = Host().Read(kStandardInput, answers.bytes, sizeof answers.bytes);
       if (n < 0) return DosErrorFor(static_cast<int>(-n), HostOp::kRead);
       if (n == 0) {
         answers.atEnd = true;
+        *inputEnded = line->empty();
         return 0;
       }
       answers.pos = 0;
@@ -68,6 +73,8 @@ int ReadAnswerLine(String255* line) {
     line->Append(c);
   }
 }
+
+void ResetAnswerInput() { answers = AnswerBuffer(); }
 
 std::string PictureFor(std::string_view cp437, bool terminal) {
   if (!terminal) return std::string(cp437);

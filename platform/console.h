@@ -24,8 +24,13 @@ bool HandleIsConsole(int fd, bool* isConsole);
 void FlushKeyboard();
 
 /// Reads one answer line from standard input; a line ends at LF, CR LF or CR. Keeps its
-/// first 255 bytes and skips the rest; at the end of the input the line is empty.
-int ReadAnswerLine(String255* line);
+/// first 255 bytes and skips the rest; at the end of the input the line is empty and
+/// *inputEnded is set.
+int ReadAnswerLine(String255* line, bool* inputEnded);
+
+/// Forgets what was read ahead of standard input and that it had ended (tests that feed
+/// several inputs through a fake host).
+void ResetAnswerInput();
 
 /// The text of a CP437 picture as it should appear on the handle: its UTF-8 form on a
 /// terminal, the CP437 bytes themselves anywhere else.

@@ -1,0 +1,22 @@
+#include "common/file_probe.h"
+
+#include "common/names.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/run.h"
+
+namespace common {
+
+bool CanOpenFile(std::string_view name, int* code) {
+  platform::DosFile file;
+  *code = platform::OpenForReading(name, &file);
+  if (*code != 0) return false;
+  platform::xCheck(platform::CloseFile(file));
+  return true;
+}
+
+platform::String255 FullLowerCasePath(std::string_view name) {
+  return LowerCase(platform::FullPath(name));
+}
+
+}  // namespace common
