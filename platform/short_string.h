@@ -22,6 +22,7 @@ class ShortString {
   /// Takes the first N bytes of the text.
   ShortString(std::string_view text) { Assign(text); }
   ShortString(const char* text) { Assign(text); }
+  ShortString(const std::string& text) { Assign(text); }
   /// Takes the first N bytes of a string of another capacity.
   template <int M>
   ShortString(const ShortString<M>& other) {
