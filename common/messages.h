@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <concepts>
-#include <source_location>
 #include <string_view>
 
 #include "platform/run.h"
@@ -29,32 +28,32 @@ class Messages {
   bool checked() const { return check_ == IoCheck::kOn; }
 
   /// Writes one piece, applying the stream's I/O check.
-  void Put(std::string_view text, const std::source_location& where) const {
+  void Put(std::string_view text, const platform::CodeLocation& where) const {
     Apply(out_->Write(text), where);
   }
   template <int N>
-  void Put(const platform::ShortString<N>& text, const std::source_location& where) const {
+  void Put(const platform::ShortString<N>& text, const platform::CodeLocation& where) const {
     Put(text.view(), where);
   }
-  void Put(const char* text, const std::source_location& where) const {
+  void Put(const char* text, const platform::CodeLocation& where) const {
     Put(std::string_view(text), where);
   }
-  void Put(char c, const std::source_location& where) const { Apply(out_->Write(c), where); }
+  void Put(char c, const platform::CodeLocation& where) const { Apply(out_->Write(c), where); }
   /// Integers are written in decimal, with "-" when negative.
   template <std::integral I>
     requires(!std::same_as<I, char> && !std::same_as<I, bool>)
-  void Put(I value, const std::source_location& where) const {
+  void Put(I value, const platform::CodeLocation& where) const {
     char digits[24];
     auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     Put(std::string_view(digits, end - digits), where);
   }
   /// Ends the line with CR LF.
-  void EndLine(const std::source_location& where) const { Apply(out_->EndLine(), where); }
+  void EndLine(const platform::CodeLocation& where) const { Apply(out_->EndLine(), where); }
   /// Passes everything written on at once.
-  void Flush(const std::source_location& where) const { Apply(out_->Flush(), where); }
+  void Flush(const platform::CodeLocation& where) const { Apply(out_->Flush(), where); }
 
  private:
-  void Apply(int result, const std::source_location& where) const {
+  void Apply(int result, const platform::CodeLocation& where) const {
     if (check_ == IoCheck::kOn) platform::xCheck(result, where);
   }
 
@@ -66,7 +65,7 @@ class Messages {
 template <typename... Pieces>
 struct Write {
   Write(const Messages& to, const Pieces&... pieces,
-        std::source_location where = std::source_location::current()) {
+        platform::CodeLocation where = platform::CodeLocation::Here()) {
     (to.Put(pieces, where), ...);
   }
 };
@@ -77,7 +76,7 @@ Write(const Messages&, const Pieces&...) -> Write<Pieces...>;
 template <typename... Pieces>
 struct WriteLine {
   WriteLine(const Messages& to, const Pieces&... pieces,
-            std::source_location where = std::source_location::current()) {
+            platform::CodeLocation where = platform::CodeLocation::Here()) {
     (to.Put(pieces, where), ...);
     to.EndLine(where);
   }
@@ -88,13 +87,13 @@ WriteLine(const Messages&, const Pieces&...) -> WriteLine<Pieces...>;
 /// Ends the line (an empty line when nothing was written on it). A one-argument
 /// WriteLine(messages) would declare a variable, so empty lines use this.
 inline void EndLine(const Messages& to,
-                    std::source_location where = std::source_location::current()) {
+                    platform::CodeLocation where = platform::CodeLocation::Here()) {
   to.EndLine(where);
 }
 
 /// Passes the stream's text on at once (before a question, a pause or a beep is heard).
 inline void FlushMessages(const Messages& to,
-                          std::source_location where = std::source_location::current()) {
+                          platform::CodeLocation where = platform::CodeLocation::Here()) {
   to.Flush(where);
 }
 

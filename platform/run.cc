@@ -10,15 +10,15 @@ namespace platform {
 
 void EndRun() { throw RunEnded{0, {}}; }
 
-void RuntimeErrorStop(int code, std::source_location where) {
+void RuntimeErrorStop(int code, CodeLocation where) {
   throw RunEnded{code, FormatLocation(where)};
 }
 
-std::string FormatLocation(const std::source_location& where) {
-  std::string_view file = where.file_name();
+std::string FormatLocation(const CodeLocation& where) {
+  std::string_view file = where.file;
   size_t slash = file.rfind('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  return std::string(file) + ":" + std::to_string(where.line());
+  return std::string(file) + ":" + std::to_string(where.line);
 }
 
 int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv) {

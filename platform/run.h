@@ -2,10 +2,21 @@
 // which unwind to RunProgram in main: streams flush on the way out, nothing calls exit.
 #pragma once
 
-#include <source_location>
 #include <string>
 
 namespace platform {
+
+/// A place in the code, taken at the call site by a default argument. (Our clang's
+/// library lacks std::source_location; the builtins work in both compilers.)
+struct CodeLocation {
+  const char* file;
+  int line;
+  /// The location of the caller, when used as a default argument.
+  static constexpr CodeLocation Here(const char* file = __builtin_FILE(),
+                                     int line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
 
 /// Thrown to end the run; RunProgram turns it into the exit code.
 struct RunEnded {
@@ -20,10 +31,10 @@ struct RunEnded {
 /// The standard run-time error stop: "Runtime error N at L." on standard error and exit
 /// code N, where L names the call site that failed.
 [[noreturn]] void RuntimeErrorStop(int code,
-                                   std::source_location where = std::source_location::current());
+                                   CodeLocation where = CodeLocation::Here());
 
 /// Under the I/O check: stops the run with the run-time error when the I/O result is not 0.
-inline void xCheck(int result, std::source_location where = std::source_location::current()) {
+inline void xCheck(int result, CodeLocation where = CodeLocation::Here()) {
   if (result != 0) RuntimeErrorStop(result, where);
 }
 
@@ -33,6 +44,6 @@ inline void xCheck(int result, std::source_location where = std::source_location
 int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv);
 
 /// Formats a code location as the stable "file.cc:line" form used in run-time errors.
-std::string FormatLocation(const std::source_location& where);
+std::string FormatLocation(const CodeLocation& where);
 
 }  // namespace platform

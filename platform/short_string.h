@@ -32,13 +32,14 @@ class ShortString {
   /// Replaces the contents by the first N bytes of the text.
   void Assign(std::string_view text) {
     length_ = static_cast<uint8_t>(std::min<size_t>(text.size(), N));
-    std::memmove(bytes_, text.data(), length_);
+    if (length_ > 0) std::memmove(bytes_, text.data(), length_);
   }
 
   /// Appends as much of the text as fits.
   void Append(std::string_view text) {
     size_t room = N - length_;
     size_t n = std::min(room, text.size());
+    if (n == 0) return;
     std::memmove(bytes_ + length_, text.data(), n);
     length_ = static_cast<uint8_t>(length_ + n);
   }
@@ -54,6 +55,7 @@ class ShortString {
     pos = std::clamp(pos, 0, size());
     size_t keptInsert = std::min<size_t>(text.size(), N - pos);
     size_t keptTail = std::min<size_t>(size() - pos, N - pos - keptInsert);
+    if (keptInsert == 0) return;
     std::memmove(bytes_ + pos + keptInsert, bytes_ + pos, keptTail);
     std::memmove(bytes_ + pos, text.data(), keptInsert);
     length_ = static_cast<uint8_t>(pos + keptInsert + keptTail);

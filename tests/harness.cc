@@ -1,0 +1,216 @@
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace e2e {
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+size_t CountOccurrences(const std::string& text, const std::string& what) {
+  if (what.empty()) return 0;
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Reads what is available on fd into sink; false once the writer has gone.
+bool Drain(int fd, std::string* sink) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sink->append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    return false;  // end of file, or EIO from a terminal whose last user has gone
+  }
+}
+
+}  // namespace
+
+std::string ProgramPath(std::string_view program) {
+  std::string dir = XLT_PROGRAM_DIR;
+  return dir + "/" + std::string(program);
+}
+
+RunResult Sandbox::Run(std::string_view program, std::vector<std::string> args,
+                       std::string input) const {
+  RunOptions options;
+  options.args = std::move(args);
+  options.input = std::move(input);
+  return Run(program, options);
+}
+
+RunResult Sandbox::Run(std::string_view program, const RunOptions& options) const {
+  bool anyTerminal = options.terminalInput || options.terminalOutput || options.terminalError;
+  int master = -1, slave = -1;
+  if (anyTerminal) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    // Bytes exactly as written (no LF to CR LF on output), no echo of typed answers,
+    // line input as a person's terminal gives it.
+    struct termios mode;
+    tcgetattr(slave, &mode);
+    mode.c_oflag &= ~OPOST;
+    mode.c_lflag &= ~(ECHO | ECHONL);
+    mode.c_lflag |= ICANON;
+    tcsetattr(slave, TCSANOW, &mode);
+  }
+  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+  if (!options.terminalInput && pipe(inPipe) != 0) throw std::runtime_error("pipe");
+  if (!options.terminalOutput && options.outputFile.empty() && pipe(outPipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  if (!options.terminalError && pipe(errPipe) != 0) throw std::runtime_error("pipe");
+
+  std::string programPath = ProgramPath(program);
+  std::vector<std::string> argv = {std::string(program)};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (anyTerminal) {
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+    }
+    dup2(options.terminalInput ? slave : inPipe[0], 0);
+    if (!options.outputFile.empty()) {
+      int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      close(fd);
+    } else {
+      dup2(options.terminalOutput ? slave : outPipe[1], 1);
+    }
+    dup2(options.terminalError ? slave : errPipe[1], 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int fd : options.closedHandles) close(fd);
+    if (chdir(path().c_str()) != 0) _exit(126);
+    if (options.path == "<unset>") {
+      unsetenv("PATH");
+    } else if (!options.path.empty()) {
+      setenv("PATH", options.path.c_str(), 1);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (options.fileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                             static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> cargs;
+    for (std::string& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    execv(programPath.c_str(), cargs.data());
+    _exit(127);
+  }
+
+  // Parent: feed the input, collect the output, type the answers as prompts appear.
+  if (slave >= 0) close(slave);
+  if (inPipe[0] >= 0) close(inPipe[0]);
+  if (outPipe[1] >= 0) close(outPipe[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
+  for (int fd : {inFd, outFd, errFd, master}) {
+    if (fd >= 0) SetNonBlocking(fd);
+  }
+  if (inFd >= 0 && options.input.empty()) {
+    close(inFd);
+    inFd = -1;
+  }
+
+  RunResult result;
+  size_t inputSent = 0;
+  size_t nextAnswer = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  bool exited = false;
+  int status = 0;
+  for (;;) {
+    // Type the next answer once its prompt is there.
+    while (master >= 0 && nextAnswer < options.answers.size()) {
+      const Answer& answer = options.answers[nextAnswer];
+      size_t seenBefore = 0;
+      for (size_t k = 0; k < nextAnswer; ++k) {
+        if (options.answers[k].awaited == answer.awaited) ++seenBefore;
+      }
+      std::string shown = result.terminal + result.out + result.err;
+      if (CountOccurrences(shown, answer.awaited) <= seenBefore) break;
+      [[maybe_unused]] ssize_t n = write(master, answer.typed.data(), answer.typed.size());
+      ++nextAnswer;
+    }
+
+    std::vector<struct pollfd> fds;
+    if (inFd >= 0) fds.push_back({inFd, POLLOUT, 0});
+    if (outFd >= 0) fds.push_back({outFd, POLLIN, 0});
+    if (errFd >= 0) fds.push_back({errFd, POLLIN, 0});
+    if (master >= 0) fds.push_back({master, POLLIN, 0});
+    bool streamsOpen = outFd >= 0 || errFd >= 0;
+    if (!streamsOpen && !exited) {
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (exited && !streamsOpen) {
+      if (master >= 0) Drain(master, &result.terminal);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+      if (!exited) waitpid(pid, &status, 0);
+      exited = true;
+      break;
+    }
+    poll(fds.data(), fds.size(), 20);
+    if (inFd >= 0) {
+      ssize_t n = write(inFd, options.input.data() + inputSent, options.input.size() - inputSent);
+      if (n > 0) inputSent += static_cast<size_t>(n);
+      if ((n < 0 && errno != EAGAIN) || inputSent == options.input.size()) {
+        close(inFd);
+        inFd = -1;
+      }
+    }
+    if (outFd >= 0 && !Drain(outFd, &result.out)) {
+      close(outFd);
+      outFd = -1;
+    }
+    if (errFd >= 0 && !Drain(errFd, &result.err)) {
+      close(errFd);
+      errFd = -1;
+    }
+    if (master >= 0) Drain(master, &result.terminal);
+    if (!exited) exited = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  for (int fd : {inFd, outFd, errFd, master}) {
+    if (fd >= 0) close(fd);
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string WithShortPaths(const Sandbox& box, std::string text) {
+  const std::string prefix = box.DosPrefix();
+  for (size_t at; (at = text.find(prefix)) != std::string::npos;) {
+    text.replace(at, prefix.size(), "~\\");
+  }
+  return text;
+}
+
+}  // namespace e2e

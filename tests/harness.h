@@ -1,0 +1,77 @@
+// The end-to-end harness: runs a built program in a fresh directory with given files,
+// arguments and standard input, or with its standard handles on a pseudo-terminal where
+// a person answers its prompts, and hands back the exit code and every byte it wrote.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace e2e {
+
+/// The path of a built program: "trline", "trbyte" or "trpipe".
+std::string ProgramPath(std::string_view program);
+
+/// A line typed on the terminal once the awaited text has appeared (once more than it
+/// had for the answers before that awaited the same text).
+struct Answer {
+  std::string awaited;
+  std::string typed;
+};
+
+/// How a program is started.
+struct RunOptions {
+  std::vector<std::string> args;
+  /// Standard input through a pipe (unless input is on the terminal).
+  std::string input;
+  /// Which standard handles are on the pseudo-terminal instead of pipes.
+  bool terminalInput = false;
+  bool terminalOutput = false;
+  bool terminalError = false;
+  /// Typed on the terminal, in order, as their prompts appear.
+  std::vector<Answer> answers;
+  /// PATH for the program; the harness's own when empty, unset when "<unset>".
+  std::string path;
+  /// A file-size limit in bytes (RLIMIT_FSIZE, with SIGXFSZ ignored), or -1.
+  off_t fileSizeLimit = -1;
+  /// Standard handles to start closed (0, 1, 2).
+  std::vector<int> closedHandles;
+  /// Standard output goes to this host file instead of a pipe (e.g. "/dev/full").
+  std::string outputFile;
+  int timeoutSeconds = 30;
+};
+
+/// What a run left behind.
+struct RunResult {
+  int exitCode = -1;
+  /// The signal that ended the program, or 0.
+  int signal = 0;
+  std::string out;
+  std::string err;
+  /// Everything shown on the terminal.
+  std::string terminal;
+  bool timedOut = false;
+};
+
+/// A fresh directory for one program run: files go in, the program runs with it as its
+/// working directory, and the files can be read back.
+class Sandbox : public testing_support::TempDir {
+ public:
+  Sandbox() : TempDir(/*enter=*/false) {}
+  /// Runs the program here.
+  RunResult Run(std::string_view program, const RunOptions& options) const;
+  /// Runs the program here with just these arguments and standard input.
+  RunResult Run(std::string_view program, std::vector<std::string> args,
+                std::string input = "") const;
+};
+
+/// The text of a run with the full lower-case DOS path of the sandbox replaced by "~\",
+/// so expected messages stay readable: "FILE ~\b.txt READY".
+std::string WithShortPaths(const Sandbox& box, std::string text);
+
+}  // namespace e2e
