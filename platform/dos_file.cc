@@ -186,13 +186,15 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
     ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
     if (n < 0) {
       *written = done;
-      return DosErrorFor(static_cast<int>(-n), HostOp::kModify);
+      int error = static_cast<int>(-n);
+      bool diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+      return diskFull ? 0 : DosErrorFor(error, HostOp::kModify);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   *written = done;
-  return done == count ? 0 : dos::kDiskWriteError;
+  return 0;
 }
 
 int CloseFile(DosFile& file) {

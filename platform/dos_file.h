@@ -51,8 +51,8 @@ int CreateForWriting(std::string_view name, DosFile* file);
 /// Reads up to count bytes; *got is 0 at the end of the file.
 int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got);
 
-/// Writes count bytes; *written tells how many reached the file. A write that stops
-/// short without a host error is a full disk (101).
+/// Writes count bytes; *written tells how many reached the file. A full disk stops the
+/// write short without an error, as on DOS; callers that need every byte test *written.
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written);
 
 /// Closes the handle and reports the result; the handle is closed either way.

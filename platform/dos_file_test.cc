@@ -80,7 +80,7 @@ class FullAtThirdWrite : public platform::PassThroughHost {
 };
 }  // namespace
 
-TEST(WriteBlock, AFullDiskIsError101) {
+TEST(WriteBlock, AFullDiskStopsTheWriteShort) {
   TempDir dir;
   FullAtThirdWrite disk;
   platform::ScopedHost installed(disk);
@@ -89,7 +89,7 @@ TEST(WriteBlock, AFullDiskIsError101) {
   size_t written = 0;
   EXPECT_EQ(platform::WriteBlock(file, "ab", 2, &written), 0);
   EXPECT_EQ(platform::WriteBlock(file, "cd", 2, &written), 0);
-  EXPECT_EQ(platform::WriteBlock(file, "ef", 2, &written), 101);
+  EXPECT_EQ(platform::WriteBlock(file, "ef", 2, &written), 0);
   EXPECT_EQ(written, 0u);
 }
 

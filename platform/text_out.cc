@@ -19,6 +19,14 @@ TextOut::~TextOut() {
   if (flushing_ == Flushing::kEachLine && file_.isOpen()) Flush();
 }
 
+void TextOut::Attach(DosFile file, std::span<char> buffer, Flushing flushing) {
+  file_ = std::move(file);
+  buffer_ = buffer.data();
+  capacity_ = buffer.size();
+  used_ = 0;
+  flushing_ = flushing;
+}
+
 int TextOut::Create(std::string_view name, std::span<char> buffer, Flushing flushing) {
   buffer_ = buffer.data();
   capacity_ = buffer.size();
@@ -57,6 +65,7 @@ int TextOut::Flush() {
   }
   size_t written = 0;
   int result = WriteBlock(file_, buffer_, used_, &written);
+  if (result == 0 && written < used_) result = dos::kDiskWriteError;
   // What the handle did not take is lost, as on DOS; the stream goes on.
   used_ = 0;
   return result;

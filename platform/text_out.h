@@ -26,6 +26,8 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
+  /// Takes an open handle and the caller's buffer.
+  void Attach(DosFile file, std::span<char> buffer, Flushing flushing);
   /// Creates the named file or device through the caller's buffer; returns the I/O result.
   int Create(std::string_view name, std::span<char> buffer, Flushing flushing);
   /// Appends text; returns the I/O result of any buffer write it caused.
@@ -36,6 +38,8 @@ class TextOut {
   int EndLine();
   /// Passes the buffer on to the handle.
   int Flush();
+  /// Forgets the text not yet passed on (after a failed write, as DOS loses it).
+  void DiscardPending() { used_ = 0; }
   /// Flushes and closes; returns the first failure.
   int Close();
 

@@ -1,0 +1,49 @@
+#include "common/command_line.h"
+
+#include "common/names.h"
+#include "platform/run.h"
+
+namespace common {
+
+FilterNames SplitParameters(std::span<char* const> params) {
+  FilterNames names;
+  platform::String255* slots[] = {&names.source, &names.destination, &names.table};
+  int taken = 0;
+  for (const char* param : params) {
+    if (param[0] == '/') continue;
+    if (taken < 3) *slots[taken++] = param;
+  }
+  return names;
+}
+
+FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> params,
+                             void (*showUsage)(const Messages&)) {
+  FilterSwitches switches;
+  for (const char* param : params) {
+    platform::String255 lower = LowerCase(param);
+    if (lower.empty() || lower[0] != '/') continue;
+    if (lower == "/f") {
+      switches.force = true;
+    } else if (lower == "/p") {
+      switches.pause = true;
+    } else if (lower == "/m") {
+      switches.more = true;
+    } else if (lower == "/s") {
+      switches.show = true;
+    } else if (lower == "/n") {
+      switches.noCrt = true;
+    } else if (lower == "/k") {
+      switches.keepDate = true;
+    } else {
+      const Messages unchecked = messages.Unchecked();
+      EndLine(unchecked);
+      WriteLine(unchecked, "Invalid parameter ", param);
+      EndLine(unchecked);
+      showUsage(unchecked);
+      platform::EndRun();
+    }
+  }
+  return switches;
+}
+
+}  // namespace common

@@ -1,0 +1,38 @@
+// The command line of the two file filters: up to three names and the switches
+// /f /k /m /n /p /s in any position and letter case.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "common/messages.h"
+#include "platform/short_string.h"
+
+namespace common {
+
+/// The switches of trline and trbyte.
+struct FilterSwitches {
+  bool force = false;     // /f: overwrite without asking
+  bool keepDate = false;  // /k: the destination gets the source's date stamp
+  bool more = false;      // /m: pause after every screen of console output
+  bool noCrt = false;     // /n: console output through standard output
+  bool pause = false;     // /p: pause for a disk change
+  bool show = false;      // /s: show the table instead of translating
+};
+
+/// The first three parameters that do not begin with "/": source, destination, table.
+struct FilterNames {
+  platform::String255 source;
+  platform::String255 destination;
+  platform::String255 table;
+};
+
+/// Takes the names from the parameters; missing ones stay empty.
+FilterNames SplitParameters(std::span<char* const> params);
+
+/// Reads the switches. The first invalid one writes an empty line, "Invalid parameter "
+/// with the parameter as typed, an empty line and the usage lines, and ends the run.
+FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> params,
+                             void (*showUsage)(const Messages&));
+
+}  // namespace common

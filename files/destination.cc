@@ -1,0 +1,71 @@
+#include "files/destination.h"
+
+#include "common/file_probe.h"
+#include "common/names.h"
+#include "common/prompts.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/run.h"
+
+namespace files {
+namespace {
+
+using common::WriteLine;
+
+// Whether source and destination are one file: the same name, or (where the host has
+// links, which DOS never had) the same host file under another name.
+bool IsSameFile(std::string_view source, std::string_view destination) {
+  return common::LowerCase(source) == common::LowerCase(destination) ||
+         platform::SameHostFile(source, destination);
+}
+
+// Asks the question unless force answers it; a no ends the run silently.
+void ConfirmOrEnd(const common::Messages& messages, std::string_view question, bool force) {
+  common::FlushKeyboard();
+  if (!force && !common::AskYesNo(messages, question, 'N')) platform::EndRun();
+}
+
+}  // namespace
+
+common::Messages BindStandardStreams(StandardStreams& streams) {
+  streams.out.Attach(platform::DosFile::Standard(platform::kStandardOutput), streams.buffer,
+                     platform::Flushing::kEachLine);
+  return common::Messages(streams.out, common::IoCheck::kOn);
+}
+
+void PauseForDiskChange(const common::Messages& messages) {
+  common::Write(messages, "Change the disk if necessary, ");
+  common::PauseForEnter(messages);
+}
+
+Destination CheckDestination(const common::Messages& messages, std::string_view source,
+                             platform::String255* destination, bool force) {
+  Destination result;
+  for (;;) {
+    if (!common::ValidateFileName(messages, *destination)) platform::EndRun();
+    if (!common::IsDeviceName(*destination)) {
+      *destination = common::FullLowerCasePath(*destination);
+    }
+    result.isFile = common::UpperCase(*destination) != "CON";
+    if (!result.isFile) return result;
+    if (!IsSameFile(source, *destination)) break;
+    if (result.workFileUsed) {
+      // The work file itself given as the source: translating it into itself would
+      // destroy it, and with /f the check would repeat without end.
+      WriteLine(messages, "FILE ", source, " IS THE WORK FILE AND CANNOT BE ITS OWN DESTINATION");
+      platform::EndRun();
+    }
+    WriteLine(messages, "SAME SOURCE AND DESTINATION ", source);
+    ConfirmOrEnd(messages, "IS THIS ACCEPTABLE TO YOU", force);
+    result.workFileUsed = true;
+    *destination = WorkFileName;
+  }
+  int code = 0;
+  if (!force && common::CanOpenFile(*destination, &code)) {
+    WriteLine(messages, "FILE ", *destination, " ALREADY EXISTS");
+    ConfirmOrEnd(messages, "OVERWRITE", force);
+  }
+  return result;
+}
+
+}  // namespace files

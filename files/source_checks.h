@@ -1,0 +1,32 @@
+// The checks a source passes before any data is touched: the table must be neither the
+// source nor the destination, and the source must be a valid name that opens (and, for
+// trline, looks like a text file).
+#pragma once
+
+#include <string_view>
+
+#include "common/messages.h"
+#include "platform/short_string.h"
+
+namespace files {
+
+/// Ends the run with "DUPLICATE FILE NAME " when the table is the source or the
+/// destination (compared as full lower-case paths).
+void CheckDuplicateNames(const common::Messages& messages, std::string_view source,
+                         std::string_view destination, std::string_view table);
+
+/// True unless the file holds a control code other than 7, 9, 10, 12, 13, 27 before its
+/// first Ctrl-Z, or a line longer than 254 characters with its CR LF (a file that does
+/// not open counts as text).
+bool IsTextFile(std::string_view name);
+
+/// trline's source check: refuses with a message and a beep, or returns with the name
+/// as its full lower-case path (devices as typed). *sourceAccepted is false for CON.
+void CheckTextSource(const common::Messages& messages, platform::String255* name,
+                     bool* sourceAccepted);
+
+/// trbyte's source check: as CheckTextSource without the text test.
+void CheckBinarySource(const common::Messages& messages, platform::String255* name,
+                       bool* sourceAccepted);
+
+}  // namespace files

@@ -1,0 +1,105 @@
+#include "files/work_file.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "common/prompts.h"
+#include "platform/dos_file.h"
+#include "platform/run.h"
+
+namespace files {
+namespace {
+
+constexpr size_t kCopyBufferSize = 65'535;
+
+}  // namespace
+
+CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target) {
+  // The host always has the memory DOS asked for; a failed allocation is still reported.
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+  if (!buffer) return CopyStatus::OutOfMemory;
+
+  platform::DosFile work;
+  if (platform::OpenForReading(workFile, &work) != 0) return CopyStatus::WorkFileLost;
+  platform::DosFile probe;
+  if (platform::OpenForReading(target, &probe) == 0) {
+    platform::CloseFile(probe);
+    platform::CloseFile(work);
+    return CopyStatus::TargetExists;
+  }
+  platform::DosFile copy;
+  if (platform::CreateForWriting(target, &copy) != 0) {
+    platform::CloseFile(work);
+    return CopyStatus::TargetProtected;
+  }
+
+  CopyStatus status = CopyStatus::CopyDone;
+  int64_t total = 0;
+  for (;;) {
+    size_t got = 0;
+    platform::xCheck(platform::ReadBlock(work, buffer.get(), kCopyBufferSize, &got));
+    size_t written = 0;
+    if (platform::WriteBlock(copy, buffer.get(), got, &written) != 0) {
+      platform::CloseFile(work);
+      platform::CloseFile(copy);
+      return CopyStatus::WriteFailed;
+    }
+    total += static_cast<int64_t>(written);
+    if (got == 0 || written != got) break;
+  }
+  int64_t workSize = 0;
+  platform::xCheck(platform::FileSize(work, &workSize));
+  if (workSize > total) status = CopyStatus::DiskFull;
+
+  uint32_t stamp = 0;
+  platform::GetStamp(work, &stamp);
+  platform::xCheck(platform::CloseFile(work));
+  if (platform::SetStamp(copy, stamp) != 0) status = CopyStatus::StampFailed;
+  if (platform::CloseFile(copy) != 0) {
+    status = CopyStatus::DiskFull;
+  } else if (status == CopyStatus::DiskFull) {
+    platform::xCheck(platform::DeleteFile(target));
+  }
+  return status;
+}
+
+void ReplaceSourceFromWorkFile(const common::Messages& messages, std::string_view source,
+                               std::string_view workFile) {
+  using common::WriteLine;
+  for (;;) {
+    switch (CopyWorkFile(workFile, source)) {
+      case CopyStatus::CopyDone:
+        if (platform::DeleteFile(workFile) == 0) return;
+        WriteLine(messages, "ERROR IN DELETING WORK FILE ", workFile);
+        break;
+      case CopyStatus::WorkFileLost:
+        WriteLine(messages, "WORK FILE ", workFile, " HAS BEEN LOST");
+        break;
+      case CopyStatus::TargetExists:
+        if (platform::DeleteFile(source) == 0) continue;
+        WriteLine(messages, "FILE ", source, " CANNOT BE REWRITTEN");
+        break;
+      case CopyStatus::TargetProtected:
+        WriteLine(messages, "FILE ", source, " IS PROTECTED");
+        break;
+      case CopyStatus::WriteFailed:
+        WriteLine(messages, "ERROR IN WRITING TO ", source);
+        break;
+      case CopyStatus::DiskFull:
+        WriteLine(messages, "ERROR: DIKS PROBABLY FULL");
+        break;
+      case CopyStatus::StampFailed:
+        WriteLine(messages, "Warning, date stamp error in ", source);
+        common::Beep(messages);
+        return;
+      case CopyStatus::OutOfMemory:
+        WriteLine(messages, "Out of memory");
+        break;
+    }
+    common::Beep(messages);
+    platform::EndRun();
+  }
+}
+
+}  // namespace files
