@@ -1,0 +1,134 @@
+#include "trbyte/translate_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/open_destination.h"
+#include "platform/dos_error.h"
+#include "platform/run.h"
+
+namespace trbyte {
+
+ByteMap BuildByteMap(const table::TranslationTable& table) {
+  ByteMap map;
+  for (int c = 0; c < 256; ++c) {
+    map.output[c].Clear();
+    map.output[c].Append(static_cast<char>(c));
+  }
+  for (int i = 0; i < table.count; ++i) {
+    if (table.from[i].empty()) continue;
+    map.output[table.from[i].byte(0)] = table.to[i];
+  }
+  for (const table::TranslationString& out : map.output) {
+    if (out.size() != 1) map.oneToOne = false;
+  }
+  return map;
+}
+
+std::string_view ByteReader::NextBlock() {
+  if (pos_ < count_) {
+    std::string_view rest(buffer_ + pos_, count_ - pos_);
+    pos_ = count_;
+    return rest;
+  }
+  platform::xCheck(platform::ReadBlock(file_, buffer_, sizeof buffer_, &count_));
+  pos_ = count_;
+  return std::string_view(buffer_, count_);
+}
+
+bool ByteReader::ReadByte(unsigned char* byte) {
+  if (pos_ >= count_) {
+    platform::xCheck(platform::ReadBlock(file_, buffer_, sizeof buffer_, &count_));
+    pos_ = 0;
+    if (count_ == 0) return false;
+  }
+  *byte = static_cast<unsigned char>(buffer_[pos_++]);
+  return true;
+}
+
+void ByteWriter::WriteBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == sizeof buffer_) WriteBlock();
+    size_t n = std::min(sizeof buffer_ - used_, bytes.size());
+    std::memcpy(buffer_ + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void ByteWriter::WriteBlock() {
+  size_t written = 0;
+  platform::xCheck(platform::WriteBlock(file_, buffer_, used_, &written));
+  if (written < used_) platform::RuntimeErrorStop(platform::dos::kDiskWriteError);
+  used_ = 0;
+}
+
+namespace {
+
+// Every byte becomes one byte: a block maps byte for byte.
+void TranslateOneToOne(const ByteMap& map, ByteReader& reader, ByteWriter& writer) {
+  unsigned char to[256];
+  for (int c = 0; c < 256; ++c) to[c] = map.output[c].byte(0);
+  char mapped[4096];
+  for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
+    for (size_t i = 0; i < block.size(); ++i) {
+      mapped[i] = static_cast<char>(to[static_cast<unsigned char>(block[i])]);
+    }
+    writer.WriteBytes(std::string_view(mapped, block.size()));
+  }
+}
+
+// Bytes become strings of any length, empty ones deleting them.
+void TranslateToStrings(const ByteMap& map, ByteReader& reader, ByteWriter& writer) {
+  for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
+    for (unsigned char byte : block) {
+      const table::TranslationString& out = map.output[byte];
+      if (out.size() == 1) {
+        writer.WriteByte(out.byte(0));
+      } else {
+        writer.WriteBytes(out.view());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void TranslateBytes(const common::Messages& messages, std::string_view source,
+                    std::string_view destination, const table::TranslationTable& table,
+                    bool keepDate, bool destinationIsFile) {
+  const ByteMap map = BuildByteMap(table);
+  platform::DosFile in;
+  platform::xCheck(platform::OpenForReading(source, &in));
+  uint32_t sourceStamp = 0;
+  platform::GetStamp(in, &sourceStamp);
+  platform::DosFile out;
+  if (files::OpenBinaryDestination(messages, &out, destination)) {
+    platform::xCheck(platform::CloseFile(in));
+    platform::EndRun();
+  }
+
+  ByteReader reader(in);
+  ByteWriter writer(out);
+  if (map.oneToOne) {
+    TranslateOneToOne(map, reader, writer);
+  } else {
+    TranslateToStrings(map, reader, writer);
+  }
+  writer.Finish();
+
+  platform::xCheck(platform::CloseFile(in));
+  if (platform::CloseFile(out) != 0) {
+    common::WriteLine(messages, "FAILED TO CLOSE ", destination, " PROPERLY");
+    common::WriteLine(messages, "DISK FULL(?), FILE MAY BE TRUNCATED");
+    platform::EndRun();
+  }
+  if (destinationIsFile && keepDate) {
+    platform::DosFile again;
+    platform::xCheck(platform::OpenForReading(destination, &again));
+    platform::xCheck(platform::SetStamp(again, sourceStamp));
+    platform::xCheck(platform::CloseFile(again));
+  }
+}
+
+}  // namespace trbyte

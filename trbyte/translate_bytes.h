@@ -1,0 +1,74 @@
+// trbyte's engine: the source read as bytes in 4096-byte blocks, each byte written
+// as itself or as the to-string of the last table entry whose from-string begins with it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/messages.h"
+#include "platform/dos_file.h"
+#include "table/translation_table.h"
+
+namespace trbyte {
+
+/// What each byte value becomes: the last entry in table order whose from-string begins
+/// with it wins, exactly as a scan of the whole table per byte would find; an empty
+/// from-string matches nothing.
+struct ByteMap {
+  std::array<table::TranslationString, 256> output;
+  /// True when every byte becomes exactly one byte, so a block maps byte for byte.
+  bool oneToOne = true;
+};
+
+/// Builds the map of a loaded table.
+ByteMap BuildByteMap(const table::TranslationTable& table);
+
+/// The source through a 4096-byte block buffer; a read failure is the run-time error stop.
+class ByteReader {
+ public:
+  explicit ByteReader(platform::DosFile& file) : file_(file) {}
+  /// The next block of source bytes; empty at the end of the source.
+  std::string_view NextBlock();
+  /// Hands out the next byte; false at the end of the source.
+  bool ReadByte(unsigned char* byte);
+
+ private:
+  platform::DosFile& file_;
+  char buffer_[4096];
+  size_t count_ = 0;
+  size_t pos_ = 0;
+};
+
+/// The destination through a 4096-byte block buffer. A block is written when a byte
+/// arrives for a full buffer, and the rest at Finish; an incomplete write is the
+/// run-time error stop.
+class ByteWriter {
+ public:
+  explicit ByteWriter(platform::DosFile& file) : file_(file) {}
+  /// Appends one byte.
+  void WriteByte(unsigned char byte) {
+    if (used_ == sizeof buffer_) WriteBlock();
+    buffer_[used_++] = static_cast<char>(byte);
+  }
+  /// Appends bytes, writing full blocks as they fill.
+  void WriteBytes(std::string_view bytes);
+  /// Writes what the buffer holds.
+  void Finish() { WriteBlock(); }
+
+ private:
+  void WriteBlock();
+
+  platform::DosFile& file_;
+  char buffer_[4096];
+  size_t used_ = 0;
+};
+
+/// Translates the source into the destination (created here, truncating it); with keepDate
+/// the destination gets the source's stamp. Ends the run when the destination cannot be
+/// created or closed.
+void TranslateBytes(const common::Messages& messages, std::string_view source,
+                    std::string_view destination, const table::TranslationTable& table,
+                    bool keepDate, bool destinationIsFile);
+
+}  // namespace trbyte

@@ -1,0 +1,73 @@
+#include "trbyte/translate_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "tests/support/captured_messages.h"
+
+using testing_support::CapturedMessages;
+
+namespace {
+
+// The byte engine's rule as a plain scan: every entry in table order whose from-string
+// begins with the byte replaces the output, so the last one wins.
+std::string Model(const table::TranslationTable& t, const std::string& source) {
+  std::string out;
+  for (unsigned char b : source) {
+    std::string piece(1, static_cast<char>(b));
+    for (int i = 0; i < t.count; ++i) {
+      if (!t.from[i].empty() && t.from[i].byte(0) == b) piece = t.to[i].str();
+    }
+    out += piece;
+  }
+  return out;
+}
+
+std::string Translate(const table::TranslationTable& t, const std::string& source) {
+  CapturedMessages captured;
+  captured.dir().Write("src.bin", source);
+  trbyte::TranslateBytes(captured.messages(), "src.bin", "dst.bin", t, false, true);
+  EXPECT_EQ(captured.Text(), "");
+  return captured.dir().Read("dst.bin");
+}
+
+}  // namespace
+
+TEST(TranslateBytes, MatchesTheLinearScanOnRandomTablesAndSizes) {
+  std::mt19937 random(4096);
+  const size_t sizes[] = {0, 1, 4095, 4096, 4097, 3 * 4096 + 5, 50'000};
+  for (int trial = 0; trial < 60; ++trial) {
+    auto t = std::make_unique<table::TranslationTable>();
+    t->count = std::uniform_int_distribution<>(0, 40)(random);
+    bool oneToOne = trial % 2 == 0;
+    for (int i = 0; i < t->count; ++i) {
+      int fromLength = oneToOne ? 1 : std::uniform_int_distribution<>(0, 3)(random);
+      int toLength = oneToOne ? 1 : std::uniform_int_distribution<>(0, 25)(random);
+      for (int k = 0; k < fromLength; ++k) t->from[i].Append(static_cast<char>(random() % 8));
+      for (int k = 0; k < toLength; ++k) t->to[i].Append(static_cast<char>(random() % 256));
+    }
+    std::string source;
+    size_t size = sizes[trial % std::size(sizes)];
+    for (size_t k = 0; k < size; ++k) source += static_cast<char>(random() % 12);
+    ASSERT_EQ(Translate(*t, source), Model(*t, source)) << "trial " << trial;
+  }
+}
+
+TEST(BuildByteMap, TheLastEntryWinsAndAnEmptyFromStringMatchesNothing) {
+  auto t = std::make_unique<table::TranslationTable>();
+  t->count = 3;
+  t->from[0] = "ab";
+  t->to[0] = "1";
+  t->from[1] = "ax";
+  t->to[1] = "22";
+  t->from[2] = "";
+  t->to[2] = "zero";
+  trbyte::ByteMap map = trbyte::BuildByteMap(*t);
+  EXPECT_EQ(map.output['a'].view(), "22");
+  EXPECT_EQ(map.output['b'].view(), "b");
+  EXPECT_EQ(map.output[0].view(), std::string_view("\0", 1));
+  EXPECT_FALSE(map.oneToOne);
+}
