@@ -219,7 +219,9 @@ int DeleteFile(std::string_view name) {
     if (IsMissingEntry(-found)) return MissingEntryError(-found, host.path);
     return DosErrorFor(-found, HostOp::kModify);
   }
-  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
+  // Only files are deleted: a host device, pipe or socket reached by its path is as
+  // undeletable as a DOS device (as root an unlink would remove /dev/full itself).
+  if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
   int removed = Host().Unlink(host.path);
   return removed < 0 ? DosErrorFor(-removed, HostOp::kModify) : 0;
 }

@@ -58,7 +58,8 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
 /// Closes the handle and reports the result; the handle is closed either way.
 int CloseFile(DosFile& file);
 
-/// Deletes a file. A device is never removed (5), nor a read-only file (5).
+/// Deletes a file. A device is never removed (5), nor a read-only file, a directory or
+/// any other host entry that is not a regular file (5).
 int DeleteFile(std::string_view name);
 
 /// The size in bytes of an open file (0 for a device).

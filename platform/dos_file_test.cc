@@ -61,9 +61,10 @@ TEST(CreateForWriting, CreatesWithTheLowerCaseNameAndRefusesDirectories) {
   EXPECT_EQ(platform::CreateForWriting("nodir\\x.txt", &file), 3);
 }
 
-TEST(DeleteFile, NeverRemovesADevice) {
+TEST(DeleteFile, NeverRemovesADeviceByItsDosOrItsHostName) {
   EXPECT_EQ(platform::DeleteFile("nul"), 5);
   EXPECT_EQ(platform::DeleteFile("NUL"), 5);
+  EXPECT_EQ(platform::DeleteFile("c:\\dev\\null"), 5);
   struct stat info;
   EXPECT_EQ(stat("/dev/null", &info), 0);
 }

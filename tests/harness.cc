@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <stdexcept>
 
 namespace e2e {
@@ -109,6 +110,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     } else if (!options.path.empty()) {
       setenv("PATH", options.path.c_str(), 1);
     }
+    setenv("TZ", "UTC0", 1);  // date stamps and clocks the tests can predict
     signal(SIGPIPE, SIG_DFL);
     if (options.fileSizeLimit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
@@ -211,6 +213,24 @@ std::string WithShortPaths(const Sandbox& box, std::string text) {
     text.replace(at, prefix.size(), "~\\");
   }
   return text;
+}
+
+
+std::string Tidy(const Sandbox& box, const std::string& messages) {
+  std::string text = messages;
+  for (int line = 0; line < 2; ++line) {
+    size_t end = text.find("\r\n");
+    text.erase(0, end == std::string::npos ? text.size() : end + 2);
+  }
+  text = WithShortPaths(box, text);
+  static const std::regex closing(
+      " DATE: (Sun|Mon|Tue|Wed|Thu|Fri|Sat)-[0-9]{1,2}-[A-Z][a-z]+-[0-9]{4} "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2}   ELAPSED: [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{2}\r\n");
+  text = std::regex_replace(text, closing, " DATE\r\n");
+  static const std::regex stamp(
+      "[0-9]{1,2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-[0-9]{2} "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(text, stamp, "<stamp>");
 }
 
 }  // namespace e2e

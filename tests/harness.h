@@ -74,4 +74,9 @@ class Sandbox : public testing_support::TempDir {
 /// so expected messages stay readable: "FILE ~\b.txt READY".
 std::string WithShortPaths(const Sandbox& box, std::string text);
 
+/// The messages of a trline or trbyte run without the two banner lines, with short
+/// paths, every file stamp as "<stamp>" and the closing line as " DATE" (after checking
+/// that its form is right).
+std::string Tidy(const Sandbox& box, const std::string& messages);
+
 }  // namespace e2e
