@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds the programs and shows one at work: trbyte converts a text written in code
+# page 437 (accents, box drawing, tabs) into UTF-8 for a modern terminal.
+set -eu
+cd "$(dirname "$0")"
+cmake --preset default >/dev/null
+cmake --build --preset default --target trline trbyte >/dev/null
+echo "The sample as its bytes stand (code page 437):"
+cat examples/sample.txt
+echo
+echo "trbyte with the table examples/cp437utf.xlt:"
+build/trbyte 'examples\sample.txt' 'build\sample.utf' 'examples\cp437utf.xlt' /f
+echo
+echo "The result (UTF-8):"
+cat build/sample.utf
