@@ -96,6 +96,14 @@ TEST(TrlineCommandLine, SwitchesInAnyCaseAndPlaceAndAFourthNameIgnored) {
   EXPECT_EQ(f.box.Read("b.txt"), kTranslated);
 }
 
+TEST(TrlineCommandLine, PauseWaitsForADiskChangeBeforeTheSourceIsExamined) {
+  TextFixture f;
+  RunResult r = f.Run({"missing.txt", "b.txt", "/p"}, "\n");
+  EXPECT_EQ(Tidy(f.box, r.out),
+            "\r\nChange the disk if necessary, To continue: press \xAE\xCD\xBC"
+            "FILE ~\\missing.txt NOT FOUND\r\n\a");
+}
+
 TEST(TrlineTranslation, LinesAreTranslatedAndEndedWithCrLf) {
   struct Case {
     std::string table, source, destination;

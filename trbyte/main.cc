@@ -6,81 +6,58 @@
 #include <memory>
 #include <span>
 
-#include "common/banner.h"
-#include "common/command_line.h"
 #include "common/date_time.h"
 #include "common/names.h"
 #include "files/destination.h"
+#include "files/filter_start.h"
 #include "files/report.h"
 #include "files/source_checks.h"
 #include "files/work_file.h"
 #include "platform/run.h"
-#include "table/display.h"
-#include "table/loader.h"
-#include "table/locate.h"
 #include "trbyte/translate_bytes.h"
 #include "trbyte/usage.h"
 
 namespace trbyte {
 namespace {
 
-using common::WriteLine;
+// /n and /m are valid switches that change nothing here: the console is refused as
+// destination.
+constexpr files::FilterProgram kTrbyte = {
+    "Byte translator", "1.5", "7-Feb-94", "trbyte.xlt", table::kTrbyteRules,
+    ShowUsage,         ShowShortUsage, ShowHelp,
+};
 
 void Run(int argc, char** argv) {
   const double startTime = common::CaptureTime();
   files::StandardStreams streams;
   const common::Messages messages = files::BindStandardStreams(streams);
-  common::WriteBanner(messages, "Byte translator", "1.5", "7-Feb-94",
-                      common::BannerKind::kFileFilter);
-
-  const std::span<char* const> params(argv + 1, argc - 1);
-  if (params.empty()) {
-    ShowShortUsage(messages.Unchecked());
-    return;
-  }
-  if (std::string_view(params[0]) == "?") {
-    ShowHelp(messages.Unchecked());
-    return;
-  }
-  common::FilterNames names = common::SplitParameters(params);
-  if (names.source.empty() || names.destination.empty()) {
-    ShowShortUsage(messages.Unchecked());
-    return;
-  }
-  // /n and /m are valid and change nothing: the console is refused as destination.
-  const common::FilterSwitches switches = common::ParseSwitches(messages, params, ShowUsage);
-  common::EndLine(messages);
-
-  table::CheckTableFile(messages, &names.table, "trbyte.xlt");
   auto table = std::make_unique<table::TranslationTable>();
-  table::LoadTranslationTable(messages, names.table, table::kTrbyteRules, table.get());
-  if (switches.show) {
-    table::ShowTable(messages, *table);
-    return;
-  }
+  files::FilterStart run = files::StartFilterRun(
+      messages, std::span<char* const>(argv + 1, argc - 1), kTrbyte, table.get());
+  common::FilterNames& names = run.names;
 
-  files::CheckDuplicateNames(messages, names.source, names.destination, names.table);
-  if (switches.pause) files::PauseForDiskChange(messages);
   const platform::String255 typedSource = names.source;
   bool sourceAccepted = false;
   files::CheckBinarySource(messages, &names.source, &sourceAccepted);
   if (!sourceAccepted) {
-    WriteLine(messages, typedSource, " IS UNACCEPTABLE, ", "THE INPUT MUST BE TAKEN FROM A DISKFILE");
+    common::WriteLine(messages, typedSource, " IS UNACCEPTABLE, ",
+                      "THE INPUT MUST BE TAKEN FROM A DISKFILE");
     return;
   }
-  const int64_t sourceSize = files::GetFileSize(names.source);
-  const uint32_t sourceStamp = files::GetFileStamp(names.source);
+  // The report shows the source as it was before the run.
+  const files::FileFacts source = {names.source, files::GetFileSize(names.source),
+                                   files::GetFileStamp(names.source)};
 
   const platform::String255 typedDestination = names.destination;
   const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, switches.force);
+      files::CheckDestination(messages, names.source, &names.destination, run.switches.force);
   if (!destination.isFile) {
-    WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
-              "THE OUTPUT MUST BE DIRECTED TO A DISKFILE");
+    common::WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
+                      "THE OUTPUT MUST BE DIRECTED TO A DISKFILE");
     return;
   }
 
-  TranslateBytes(messages, names.source, names.destination, *table, switches.keepDate,
+  TranslateBytes(messages, names.source, names.destination, *table, run.switches.keepDate,
                  destination.isFile);
   if (destination.workFileUsed) {
     files::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
@@ -91,8 +68,7 @@ void Run(int argc, char** argv) {
                                    files::GetFileStamp(finished)};
   if (!common::IsDeviceName(names.destination) ||
       common::LowerCase(names.destination) == "nul") {
-    files::ReportBinaryResult(messages, destination.isFile,
-                              {names.source, sourceSize, sourceStamp}, result);
+    files::ReportBinaryResult(messages, destination.isFile, source, result);
   }
   common::EndLine(messages);
   common::WriteClosingLine(messages, startTime);

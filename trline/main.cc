@@ -6,83 +6,58 @@
 #include <memory>
 #include <span>
 
-#include "common/banner.h"
-#include "common/command_line.h"
 #include "common/date_time.h"
 #include "common/names.h"
 #include "common/prompts.h"
 #include "files/destination.h"
+#include "files/filter_start.h"
 #include "files/report.h"
 #include "files/source_checks.h"
 #include "files/work_file.h"
 #include "platform/run.h"
-#include "table/display.h"
-#include "table/loader.h"
-#include "table/locate.h"
 #include "trline/translate_lines.h"
 #include "trline/usage.h"
 
 namespace trline {
 namespace {
 
-using common::WriteLine;
+constexpr files::FilterProgram kTrline = {
+    "Line translator", "1.6", "7-Feb-94", "trline.xlt", table::kTrlineRules,
+    ShowUsage,         ShowShortUsage, ShowHelp,
+};
 
 void Run(int argc, char** argv) {
   const double startTime = common::CaptureTime();
   files::StandardStreams streams;
   const common::Messages messages = files::BindStandardStreams(streams);
-  common::WriteBanner(messages, "Line translator", "1.6", "7-Feb-94",
-                      common::BannerKind::kFileFilter);
-
-  const std::span<char* const> params(argv + 1, argc - 1);
-  if (params.empty()) {
-    ShowShortUsage(messages.Unchecked());
-    return;
-  }
-  if (std::string_view(params[0]) == "?") {
-    ShowHelp(messages.Unchecked());
-    return;
-  }
-  common::FilterNames names = common::SplitParameters(params);
-  if (names.source.empty() || names.destination.empty()) {
-    ShowShortUsage(messages.Unchecked());
-    return;
-  }
-  const common::FilterSwitches switches = common::ParseSwitches(messages, params, ShowUsage);
-  common::EndLine(messages);
-
-  table::CheckTableFile(messages, &names.table, "trline.xlt");
   auto table = std::make_unique<table::TranslationTable>();
-  table::LoadTranslationTable(messages, names.table, table::kTrlineRules, table.get());
-  if (switches.show) {
-    table::ShowTable(messages, *table);
-    return;
-  }
+  files::FilterStart run = files::StartFilterRun(
+      messages, std::span<char* const>(argv + 1, argc - 1), kTrline, table.get());
+  common::FilterNames& names = run.names;
 
-  files::CheckDuplicateNames(messages, names.source, names.destination, names.table);
-  if (switches.pause) files::PauseForDiskChange(messages);
   const platform::String255 typedSource = names.source;
   bool sourceAccepted = false;
   files::CheckTextSource(messages, &names.source, &sourceAccepted);
   if (!sourceAccepted) {
-    WriteLine(messages, typedSource, " IS UNACCEPTABLE, ", "THE TEXT MUST BE TAKEN FROM A DISKFILE");
+    common::WriteLine(messages, typedSource, " IS UNACCEPTABLE, ",
+                      "THE TEXT MUST BE TAKEN FROM A DISKFILE");
     return;
   }
   const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, switches.force);
+      files::CheckDestination(messages, names.source, &names.destination, run.switches.force);
 
   LineSettings settings;
   settings.destinationIsFile = destination.isFile;
-  settings.directScreen = !switches.noCrt;
-  settings.more = switches.more;
-  settings.keepDate = switches.keepDate;
+  settings.directScreen = !run.switches.noCrt;
+  settings.more = run.switches.more;
+  settings.keepDate = run.switches.keepDate;
   const int64_t rows =
       TranslateLines(messages, names.source, names.destination, *table, settings);
 
   if (destination.workFileUsed) {
     files::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
   }
-  if (!destination.isFile && switches.more) common::PauseForEnter(messages);
+  if (!destination.isFile && run.switches.more) common::PauseForEnter(messages);
   if (!common::IsDeviceName(names.destination) ||
       common::LowerCase(names.destination) == "nul") {
     files::ReportTextResult(messages,

@@ -1,0 +1,46 @@
+#include "files/filter_start.h"
+
+#include "common/banner.h"
+#include "files/destination.h"
+#include "files/source_checks.h"
+#include "platform/run.h"
+#include "table/display.h"
+#include "table/loader.h"
+#include "table/locate.h"
+
+namespace files {
+
+FilterStart StartFilterRun(const common::Messages& messages, std::span<char* const> params,
+                           const FilterProgram& program, table::TranslationTable* table) {
+  common::WriteBanner(messages, program.title, program.version, program.date,
+                      common::BannerKind::kFileFilter);
+  // The usage and help texts are written without the I/O check.
+  if (params.empty()) {
+    program.showShortUsage(messages.Unchecked());
+    platform::EndRun();
+  }
+  if (std::string_view(params[0]) == "?") {
+    program.showHelp(messages.Unchecked());
+    platform::EndRun();
+  }
+  FilterStart start;
+  start.names = common::SplitParameters(params);
+  if (start.names.source.empty() || start.names.destination.empty()) {
+    program.showShortUsage(messages.Unchecked());
+    platform::EndRun();
+  }
+  start.switches = common::ParseSwitches(messages, params, program.showUsage);
+  common::EndLine(messages);
+
+  table::CheckTableFile(messages, &start.names.table, program.defaultTable);
+  table::LoadTranslationTable(messages, start.names.table, program.rules, table);
+  if (start.switches.show) {
+    table::ShowTable(messages, *table);
+    platform::EndRun();
+  }
+  CheckDuplicateNames(messages, start.names.source, start.names.destination, start.names.table);
+  if (start.switches.pause) PauseForDiskChange(messages);
+  return start;
+}
+
+}  // namespace files

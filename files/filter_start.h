@@ -1,0 +1,38 @@
+// The opening of a trline or trbyte run, the same in both programs: banner, help,
+// names and switches, the table checked, loaded and (with /s) shown, the duplicate-name
+// check and the disk-change pause.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "common/command_line.h"
+#include "common/messages.h"
+#include "table/translation_table.h"
+
+namespace files {
+
+/// What tells the two file filters apart at the start of a run.
+struct FilterProgram {
+  std::string_view title;
+  std::string_view version;
+  std::string_view date;
+  std::string_view defaultTable;
+  table::TableRules rules;
+  void (*showUsage)(const common::Messages&);
+  void (*showShortUsage)(const common::Messages&);
+  void (*showHelp)(const common::Messages&);
+};
+
+/// The names and switches of a run that goes on to its source check.
+struct FilterStart {
+  common::FilterNames names;
+  common::FilterSwitches switches;
+};
+
+/// Runs the opening steps; ends the run after usage, help, a refusal or the /s display.
+/// On return the table is loaded and its name is its full lower-case path.
+FilterStart StartFilterRun(const common::Messages& messages, std::span<char* const> params,
+                           const FilterProgram& program, table::TranslationTable* table);
+
+}  // namespace files
