@@ -1,6 +1,6 @@
 #include "files/source_checks.h"
 
-#include <array>
+#include <cstring>
 
 #include "common/file_probe.h"
 #include "common/names.h"
@@ -15,13 +15,16 @@ namespace {
 
 using common::WriteLine;
 
-// The control codes that make a file fail the text test.
-constexpr std::array<bool, 256> kForbiddenInText = [] {
-  std::array<bool, 256> forbidden = {};
-  for (int c = 0; c < 32; ++c) forbidden[c] = true;
-  for (int c : {7, 9, 10, 12, 13, 26, 27}) forbidden[c] = false;
-  return forbidden;
-}();
+// True when the bytes hold a control code other than 7, 9, 10, 12, 13 and 27 (Ctrl-Z
+// never reaches here: the text ends before it). Written without branches so that the
+// compiler can test many bytes at once.
+bool HasForbiddenCode(std::string_view bytes) {
+  unsigned char found = 0;
+  for (unsigned char c : bytes) {
+    found |= (c < 32) & (c != 7) & (c != 9) & (c != 10) & (c != 12) & (c != 13) & (c != 27);
+  }
+  return found != 0;
+}
 
 [[noreturn]] void BeepAndEnd(const common::Messages& messages) {
   common::Beep(messages);
@@ -76,29 +79,35 @@ bool IsTextFile(std::string_view name) {
   char buffer[4096];
   platform::TextIn in;
   if (in.Open(name, buffer) != 0) return true;
-  // L is the longest line so far and N the current one, both counted with their CR LF;
-  // once either passes 254 the answer is no, so the scan stops there.
-  int longest = 0, current = 0;
-  unsigned char previous = 0;
-  for (;;) {
+  // A forbidden code anywhere, or a line longer than 254 characters counted with its
+  // CR LF (only that pair ends a line here), fails the test; the scan stops at the first.
+  bool text = true;
+  size_t current = 0;  // the characters of the line so far
+  char previous = 0;
+  while (text) {
     std::string_view chunk;
     platform::xCheck(in.ReadChunk(&chunk));
     if (chunk.empty()) break;
-    for (unsigned char c : chunk) {
-      ++current;
-      if (kForbiddenInText[c]) {
-        longest = 255;
-      } else if (c == 10 && previous == 13) {
-        if (current > longest) longest = current;
-        current = 0;
-      }
-      previous = c;
+    if (HasForbiddenCode(chunk)) {
+      text = false;
+      break;
     }
-    if (longest > 254 || current > 254) break;
+    size_t pos = 0;
+    while (const void* found = std::memchr(chunk.data() + pos, '\n', chunk.size() - pos)) {
+      size_t lf = static_cast<size_t>(static_cast<const char*>(found) - chunk.data());
+      char beforeLf = lf > 0 ? chunk[lf - 1] : previous;
+      current += lf - pos + 1;
+      pos = lf + 1;
+      if (beforeLf != '\r') continue;
+      if (current > 254) break;
+      current = 0;
+    }
+    if (current <= 254) current += chunk.size() - pos;
+    if (current > 254) text = false;
+    previous = chunk.back();
   }
-  if (current > longest) longest = current;
   platform::xCheck(in.Close());
-  return longest <= 254;
+  return text;
 }
 
 void CheckTextSource(const common::Messages& messages, platform::String255* name,

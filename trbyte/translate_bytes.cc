@@ -1,7 +1,9 @@
 #include "trbyte/translate_bytes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "files/open_destination.h"
 #include "platform/dos_error.h"
@@ -78,17 +80,50 @@ void TranslateOneToOne(const ByteMap& map, ByteReader& reader, ByteWriter& write
   }
 }
 
-// Bytes become strings of any length, empty ones deleting them.
+// Bytes become strings of any length, empty ones deleting them. Each block's output is
+// built in one piece: every string is copied as a fixed 32-byte unit (the slack behind
+// it is overwritten by the next one), which costs no branch per byte.
 void TranslateToStrings(const ByteMap& map, ByteReader& reader, ByteWriter& writer) {
+  struct Unit {
+    char bytes[32];
+    size_t length;
+  };
+  static_assert(table::kMaxStringLength <= 32);
+  auto units = std::make_unique<Unit[]>(256);
+  for (int c = 0; c < 256; ++c) {
+    std::memset(units[c].bytes, 0, sizeof units[c].bytes);
+    std::memcpy(units[c].bytes, map.output[c].data(), map.output[c].size());
+    units[c].length = static_cast<size_t>(map.output[c].size());
+  }
+  // Text is mostly ASCII: where the table leaves every ASCII byte alone, eight of them
+  // in a row are copied at once.
+  bool asciiUnchanged = true;
+  for (int c = 0; c < 128; ++c) {
+    if (map.output[c].size() != 1 || map.output[c].byte(0) != c) asciiUnchanged = false;
+  }
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  constexpr size_t kBlock = 4096;
+  auto out = std::make_unique<char[]>(kBlock * table::kMaxStringLength + 32);
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
-    for (unsigned char byte : block) {
-      const table::TranslationString& out = map.output[byte];
-      if (out.size() == 1) {
-        writer.WriteByte(out.byte(0));
-      } else {
-        writer.WriteBytes(out.view());
+    char* end = out.get();
+    const char* in = block.data();
+    size_t i = 0;
+    while (i < block.size()) {
+      if (asciiUnchanged && i + 8 <= block.size()) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        if ((eight & kHighBits) == 0) {
+          std::memcpy(end, &eight, 8);
+          end += 8;
+          i += 8;
+          continue;
+        }
       }
+      const Unit& unit = units[static_cast<unsigned char>(in[i++])];
+      std::memcpy(end, unit.bytes, 32);
+      end += unit.length;
     }
+    writer.WriteBytes(std::string_view(out.get(), static_cast<size_t>(end - out.get())));
   }
 }
 

@@ -43,15 +43,22 @@ TEST(TranslateBytes, MatchesTheLinearScanOnRandomTablesAndSizes) {
     auto t = std::make_unique<table::TranslationTable>();
     t->count = std::uniform_int_distribution<>(0, 40)(random);
     bool oneToOne = trial % 2 == 0;
+    // Some tables touch only bytes from 128 up, on text that is mostly ASCII.
+    bool highOnly = trial % 3 == 1;
+    auto codeOf = [&](int spread) {
+      return static_cast<char>(highOnly ? 128 + random() % spread : random() % spread);
+    };
     for (int i = 0; i < t->count; ++i) {
       int fromLength = oneToOne ? 1 : std::uniform_int_distribution<>(0, 3)(random);
       int toLength = oneToOne ? 1 : std::uniform_int_distribution<>(0, 25)(random);
-      for (int k = 0; k < fromLength; ++k) t->from[i].Append(static_cast<char>(random() % 8));
+      for (int k = 0; k < fromLength; ++k) t->from[i].Append(codeOf(8));
       for (int k = 0; k < toLength; ++k) t->to[i].Append(static_cast<char>(random() % 256));
     }
     std::string source;
     size_t size = sizes[trial % std::size(sizes)];
-    for (size_t k = 0; k < size; ++k) source += static_cast<char>(random() % 12);
+    for (size_t k = 0; k < size; ++k) {
+      source += highOnly && random() % 4 != 0 ? static_cast<char>('a' + random() % 26) : codeOf(12);
+    }
     ASSERT_EQ(Translate(*t, source), Model(*t, source)) << "trial " << trial;
   }
 }

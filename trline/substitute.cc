@@ -22,10 +22,6 @@ void AddAll(std::array<uint64_t, 4>* set, std::string_view text) {
   for (unsigned char c : text) Add(set, c);
 }
 
-bool Intersects(const std::array<uint64_t, 4>& a, const std::array<uint64_t, 4>& b) {
-  return (a[0] & b[0]) | (a[1] & b[1]) | (a[2] & b[2]) | (a[3] & b[3]);
-}
-
 const char* FindIn(const char* text, size_t length, std::string_view what) {
   if (what.size() == 1) return static_cast<const char*>(std::memchr(text, what[0], length));
   return static_cast<const char*>(memmem(text, length, what.data(), what.size()));
@@ -89,26 +85,24 @@ LineTranslator::LineTranslator(const table::TranslationTable& table) : table_(ta
     stage.index = i;
     stages_.push_back(stage);
   }
-  for (Stage& stage : stages_) {
-    if (!stage.isMap) continue;
-    for (int c = 0; c < 256; ++c) {
-      if (stage.map[c] != c) Add(&stage.changes, static_cast<unsigned char>(c));
-    }
-  }
 }
 
 void LineTranslator::Apply(String255* line) const {
+  // The bytes present are worked out only when a translation asks for its first byte,
+  // and again only after a byte map has changed the line.
   ByteSet present = {};
-  AddAll(&present, line->view());
+  bool presentKnown = false;
   for (const Stage& stage : stages_) {
     if (stage.isMap) {
-      if (!Intersects(present, stage.changes)) continue;
-      present = {};
-      for (int i = 0; i < line->size(); ++i) {
-        (*line)[i] = static_cast<char>(stage.map[line->byte(i)]);
-        Add(&present, line->byte(i));
-      }
+      unsigned char* bytes = reinterpret_cast<unsigned char*>(line->data());
+      for (int i = 0, n = line->size(); i < n; ++i) bytes[i] = stage.map[bytes[i]];
+      presentKnown = false;
       continue;
+    }
+    if (!presentKnown) {
+      present = {};
+      AddAll(&present, line->view());
+      presentKnown = true;
     }
     const table::TranslationString& from = table_.from[stage.index];
     if (!Contains(present, from.byte(0))) continue;

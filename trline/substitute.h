@@ -36,7 +36,6 @@ class LineTranslator {
     // translation.
     bool isMap = false;
     std::array<uint8_t, 256> map = {};
-    ByteSet changes = {};  // the bytes the map changes
     int index = 0;
   };
 
