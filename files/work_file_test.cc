@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <string>
 
 #include "platform/host_files.h"
 #include "platform/stamp.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/temp_dir.h"
 
 using files::CopyStatus;
@@ -18,46 +17,11 @@ using testing_support::TempDir;
 
 namespace {
 
-// A host whose disk fails in a chosen way for files created under one name: writes stop
-// short after `room` bytes or fail with an error, their close or restamping fails.
-class FaultyDisk : public platform::PassThroughHost {
+// Faults the target of the copies below.
+class FaultyDisk : public testing_support::FaultyDisk {
  public:
-  FaultyDisk() : FaultyDisk("target.txt") {}
-  explicit FaultyDisk(std::string name) : name_(std::move(name)) {}
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    int fd = PassThroughHost::Open(path, flags, mode);
-    bool target = path.size() >= name_.size() &&
-                  path.compare(path.size() - name_.size(), name_.size(), name_) == 0;
-    if (fd >= 0 && (flags & O_CREAT) && target) faulty_ = fd;
-    return fd;
-  }
-  ssize_t Write(int fd, const void* buffer, size_t count) override {
-    if (fd != faulty_) return PassThroughHost::Write(fd, buffer, count);
-    if (writeError != 0) return -writeError;
-    if (room < 0) return PassThroughHost::Write(fd, buffer, count);
-    if (room == 0) return -ENOSPC;
-    size_t n = std::min(count, static_cast<size_t>(room));
-    room -= static_cast<ssize_t>(n);
-    return PassThroughHost::Write(fd, buffer, n);
-  }
-  int Close(int fd) override {
-    int result = PassThroughHost::Close(fd);
-    bool fail = failCloses && fd == faulty_;
-    if (fd == faulty_) faulty_ = -1;
-    return fail ? -EIO : result;
-  }
-  int SetModificationTime(int fd, time_t when) override {
-    if (failStamps && fd == faulty_) return -EPERM;
-    return PassThroughHost::SetModificationTime(fd, when);
-  }
-  ssize_t room = -1;
-  int writeError = 0;
-  bool failCloses = false;
-  bool failStamps = false;
-
- private:
-  std::string name_;
-  int faulty_ = -1;
+  FaultyDisk() : testing_support::FaultyDisk("target.txt") {}
+  explicit FaultyDisk(std::string name) : testing_support::FaultyDisk(std::move(name)) {}
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <random>
 #include <string>
 
+#include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/faulty_disk.h"
 
 using testing_support::CapturedMessages;
 
@@ -77,4 +79,35 @@ TEST(BuildByteMap, TheLastEntryWinsAndAnEmptyFromStringMatchesNothing) {
   EXPECT_EQ(map.output['b'].view(), "b");
   EXPECT_EQ(map.output[0].view(), std::string_view("\0", 1));
   EXPECT_FALSE(map.oneToOne);
+}
+
+TEST(TranslateBytes, AFailedCloseIsReportedAndAShortBlockIsTheRuntimeError) {
+  auto t = std::make_unique<table::TranslationTable>();
+  struct Case {
+    const char* what;
+    void (*fault)(testing_support::FaultyDisk*);
+    int exitCode;
+    std::string messages;
+  } cases[] = {
+      {"failed close", [](testing_support::FaultyDisk* d) { d->failCloses = true; }, 0,
+       "FAILED TO CLOSE dst.bin PROPERLY\r\nDISK FULL(?), FILE MAY BE TRUNCATED\r\n"},
+      {"full disk", [](testing_support::FaultyDisk* d) { d->room = 6000; }, 101, ""},
+  };
+  for (const Case& c : cases) {
+    CapturedMessages captured;
+    captured.dir().Write("src.bin", std::string(10'000, 'x'));
+    testing_support::FaultyDisk disk("dst.bin");
+    c.fault(&disk);
+    int exitCode = -1;
+    {
+      platform::ScopedHost installed(disk);
+      try {
+        trbyte::TranslateBytes(captured.messages(), "src.bin", "dst.bin", *t, false, true);
+      } catch (const platform::RunEnded& end) {
+        exitCode = end.exitCode;
+      }
+    }
+    EXPECT_EQ(exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(captured.Text(), c.messages) << c.what;
+  }
 }
