@@ -40,6 +40,14 @@ FilterStart StartFilterRun(const common::Messages& messages, std::span<char* con
   }
   CheckDuplicateNames(messages, start.names.source, start.names.destination, start.names.table);
   if (start.switches.pause) PauseForDiskChange(messages);
+
+  const platform::String255 typedSource = start.names.source;
+  bool sourceAccepted = false;
+  program.checkSource(messages, &start.names.source, &sourceAccepted);
+  if (!sourceAccepted) {
+    common::WriteLine(messages, typedSource, " IS UNACCEPTABLE, ", program.consoleSourceRefusal);
+    platform::EndRun();
+  }
   return start;
 }
 

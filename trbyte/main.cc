@@ -25,6 +25,7 @@ namespace {
 constexpr files::FilterProgram kTrbyte = {
     "Byte translator", "1.5", "7-Feb-94", "trbyte.xlt", table::kTrbyteRules,
     ShowUsage,         ShowShortUsage, ShowHelp,
+    files::CheckBinarySource, "THE INPUT MUST BE TAKEN FROM A DISKFILE",
 };
 
 void Run(int argc, char** argv) {
@@ -36,14 +37,6 @@ void Run(int argc, char** argv) {
       messages, std::span<char* const>(argv + 1, argc - 1), kTrbyte, table.get());
   common::FilterNames& names = run.names;
 
-  const platform::String255 typedSource = names.source;
-  bool sourceAccepted = false;
-  files::CheckBinarySource(messages, &names.source, &sourceAccepted);
-  if (!sourceAccepted) {
-    common::WriteLine(messages, typedSource, " IS UNACCEPTABLE, ",
-                      "THE INPUT MUST BE TAKEN FROM A DISKFILE");
-    return;
-  }
   // The report shows the source as it was before the run.
   const files::FileFacts source = {names.source, files::GetFileSize(names.source),
                                    files::GetFileStamp(names.source)};

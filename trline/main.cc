@@ -24,6 +24,7 @@ namespace {
 constexpr files::FilterProgram kTrline = {
     "Line translator", "1.6", "7-Feb-94", "trline.xlt", table::kTrlineRules,
     ShowUsage,         ShowShortUsage, ShowHelp,
+    files::CheckTextSource, "THE TEXT MUST BE TAKEN FROM A DISKFILE",
 };
 
 void Run(int argc, char** argv) {
@@ -35,14 +36,6 @@ void Run(int argc, char** argv) {
       messages, std::span<char* const>(argv + 1, argc - 1), kTrline, table.get());
   common::FilterNames& names = run.names;
 
-  const platform::String255 typedSource = names.source;
-  bool sourceAccepted = false;
-  files::CheckTextSource(messages, &names.source, &sourceAccepted);
-  if (!sourceAccepted) {
-    common::WriteLine(messages, typedSource, " IS UNACCEPTABLE, ",
-                      "THE TEXT MUST BE TAKEN FROM A DISKFILE");
-    return;
-  }
   const files::Destination destination =
       files::CheckDestination(messages, names.source, &names.destination, run.switches.force);
 
