@@ -227,8 +227,8 @@ inline bool CopyToCandidate(const char*& p, const char* const end, Cursor& out,
 }  // namespace
 
 // The input is copied up to the next candidate. Where the first from-code is not
-// followed by the second, the steps give it up at once and go on with the next byte, as
-// for any other byte, so only candidates need a look. At a candidate the input is
+// followed by the second, its match fails at once and matching goes on with the next
+// byte, as for any other byte, so only candidates need a look. At a candidate the input is
 // compared with the rest of the from-string. A mismatch gives the matched bytes up
 // unchanged, and the scan goes on at the mismatching byte, which only the first
 // from-code can claim: a match that began inside the failed one is never looked for.

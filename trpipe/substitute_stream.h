@@ -45,6 +45,7 @@ class ByteOutput {
 /// from-string's first ones.
 class StreamSubstitution {
  public:
+  /// A matcher with no match in progress; -1 codes of the to-string write nothing.
   StreamSubstitution(const CodeString& from, const CodeString& to);
   /// Substitutes a piece of input into out.
   void Feed(std::string_view input, ByteOutput& out);
