@@ -125,7 +125,11 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     _exit(127);
   }
 
-  // Parent: feed the input, collect the output, type the answers as prompts appear.
+  // Parent: feed the input, collect the output, type the answers as prompts appear. A
+  // program may end before it has read all of its input; writing on is then no error.
+  struct sigaction ignorePipe = {}, previousPipe;
+  ignorePipe.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignorePipe, &previousPipe);
   if (slave >= 0) close(slave);
   if (inPipe[0] >= 0) close(inPipe[0]);
   if (outPipe[1] >= 0) close(outPipe[1]);
@@ -202,6 +206,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   for (int fd : {inFd, outFd, errFd, master}) {
     if (fd >= 0) close(fd);
   }
+  sigaction(SIGPIPE, &previousPipe, nullptr);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

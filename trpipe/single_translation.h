@@ -1,0 +1,39 @@
+// trpipe's one translation: finding the table file, reading the from-string and the
+// to-string from its first two data rows, and showing them for /s.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/messages.h"
+#include "platform/short_string.h"
+#include "trpipe/code_string.h"
+
+namespace trpipe {
+
+/// Settles the table's name: an empty name becomes the first "trpipe.xlt" in the current
+/// directory or along PATH. Replaces the name by its full lower-case path, or writes the
+/// refusal (a device name, a file that does not open, no default table) and ends the run.
+void LocateTable(const common::Messages& console, platform::String255* name);
+
+/// Returns true when the file opens for reading; it is closed again at once.
+bool FileExists(std::string_view name);
+
+/// Fills from and to from the table's first two data rows. Every other row is only
+/// measured. A refusal writes its lines, beeps and ends the run.
+void ReadSingleTranslation(const common::Messages& console, std::string_view name,
+                           CodeString* from, CodeString* to);
+
+/// Returns the number of items of a row: runs of characters that are neither codes 0 to
+/// 32 nor commas.
+int16_t CountRowItems(std::string_view row);
+
+/// Returns the n-th item of a row (counted from 1), or empty when there is none.
+platform::String255 GetRowItem(std::string_view row, int16_t n);
+
+/// Writes the codes as numbers on standard output, each on a line with one blank behind,
+/// then one console line of the codes as characters, with -1 to 32 shown by name.
+void ShowCodeString(const common::Messages& numbers, const common::Messages& console,
+                    const CodeString& codes);
+
+}  // namespace trpipe

@@ -1,0 +1,80 @@
+#include "trpipe/single_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/run.h"
+#include "tests/support/captured_messages.h"
+
+namespace {
+
+std::vector<std::string> Items(std::string_view row) {
+  std::vector<std::string> items;
+  const int16_t count = trpipe::CountRowItems(row);
+  for (int16_t n = 1; n <= count; ++n) items.push_back(trpipe::GetRowItem(row, n).str());
+  EXPECT_EQ(trpipe::GetRowItem(row, 0), "") << row;
+  EXPECT_EQ(trpipe::GetRowItem(row, count + 1), "") << row;
+  return items;
+}
+
+TEST(RowItems, AreSeparatedByControlCodesBlanksAndCommas) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    std::string row;
+    Strings items;
+  } cases[] = {
+      {"", {}},
+      {",, ,\t", {}},
+      {"13,10", {"13", "10"}},
+      {"  13 ,  10 ", {"13", "10"}},
+      {"13\t\t10\n$41", {"13", "10", "$41"}},
+      {std::string("1\0" "2\x1f" "3!", 6), {"1", "2", "3!"}},
+      {"-1;x", {"-1;x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Items(c.row), c.items) << c.row;
+}
+
+// A host on which the table opens but then cannot be opened again or read.
+class FailingTable : public platform::PassThroughHost {
+ public:
+  explicit FailingTable(bool failOpen) : failOpen_(failOpen), installed_(*this) {}
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    if (failOpen_ && path.ends_with("t.xlt")) return -EACCES;
+    return PassThroughHost::Open(path, flags, mode);
+  }
+  ssize_t Read(int fd, void* buffer, size_t count) override {
+    if (!failOpen_ && fd > 2) return -EIO;
+    return PassThroughHost::Read(fd, buffer, count);
+  }
+
+ private:
+  bool failOpen_;
+  platform::ScopedHost installed_;
+};
+
+TEST(ReadSingleTranslation, TakesATableThatNoLongerOpensOrReadsForNotFound) {
+  for (bool failOpen : {true, false}) {
+    testing_support::CapturedMessages captured(common::IoCheck::kOff);
+    captured.dir().Write("t.xlt", "65\r\n66\r\n");
+    const std::string name = captured.dir().DosPrefix() + "t.xlt";
+    trpipe::CodeString from, to;
+    bool ended = false;
+    {
+      FailingTable host(failOpen);
+      try {
+        trpipe::ReadSingleTranslation(captured.messages(), name, &from, &to);
+      } catch (const platform::RunEnded& end) {
+        EXPECT_EQ(end.exitCode, 0);
+        ended = true;
+      }
+    }
+    EXPECT_TRUE(ended) << failOpen;
+    EXPECT_EQ(captured.Text(), "TRANSLATION TABLE " + name + " NOT FOUND\r\n\a") << failOpen;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+#include "trpipe/substitute_stream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/run.h"
+
+namespace trpipe {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr size_t kInputBlock = 128 * 1024;
+constexpr size_t kOutputBlock = 256 * 1024;  // one write per block for modest growth
+
+// Room that the engine makes before each step: a to-string (127 bytes), the bytes of a
+// failed match (126) or a block of copied input (16).
+constexpr size_t kStepRoom = 256;
+// The input and the room for one chunk of the byte replacement: 64 bytes that may all be
+// replaced by 16, and the block stores that reach past them.
+constexpr size_t kChunk = 64;
+constexpr size_t kChunkInput = 2 * kChunk;
+constexpr size_t kChunkRoom = kChunk * 16 + 2 * kChunk;
+static_assert(ByteOutput::kMinimumCapacity >= 2 * kChunkRoom);
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Standard output under the I/O check.
+class StandardOutput : public ByteOutput {
+ public:
+  explicit StandardOutput(std::span<char> buffer)
+      : ByteOutput(buffer), file_(platform::DosFile::Standard(1)) {}
+
+ protected:
+  void Pass(std::string_view block) override {
+    size_t written = 0;
+    platform::xCheck(platform::WriteBlock(file_, block.data(), block.size(), &written));
+  }
+
+ private:
+  platform::DosFile file_;
+};
+
+}  // namespace
+
+ByteOutput::ByteOutput(std::span<char> buffer) : buffer_(buffer.data()), capacity_(buffer.size()) {
+  assert(capacity_ >= kMinimumCapacity);
+}
+
+void ByteOutput::Flush() {
+  if (used_ == 0) return;
+  size_t count = used_;
+  used_ = 0;
+  Pass(std::string_view(buffer_, count));
+}
+
+namespace {
+
+// Where the engine writes: straight into the output's free space, handed back when more
+// room is needed and when the engine leaves.
+struct Cursor {
+  explicit Cursor(ByteOutput& output) : out(output) { Take(); }
+  ~Cursor() { out.MarkWritten(at); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  /// Makes room for at least the given count of bytes.
+  void MakeRoom(size_t room = kStepRoom) {
+    if (static_cast<size_t>(limit - at) >= room) return;
+    out.MarkWritten(at);
+    out.Flush();
+    Take();
+  }
+  void Put(const char* bytes, size_t count) {
+    if (count > 0) std::memcpy(at, bytes, count);
+    at += count;
+  }
+  void Take() {
+    std::span<char> space = out.FreeSpace();
+    at = space.data();
+    limit = at + space.size();
+  }
+
+  ByteOutput& out;
+  char* at;
+  char* limit;
+};
+
+// Sixteen input bytes compared at once; compilers turn these into vector instructions.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+Bytes16 EveryByte(char c) {
+  Bytes16 all;
+  for (int i = 0; i < 16; ++i) all[i] = static_cast<unsigned char>(c);
+  return all;
+}
+
+// The high bit of each byte of a mask of 0x00 and 0xFF bytes, gathered into one bit per
+// byte in memory order.
+unsigned ByteBits(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::big) mask = __builtin_bswap64(mask);
+  return static_cast<unsigned>(((mask & kHighBits) * 0x0002040810204081ull) >> 56);
+}
+
+// One bit per byte of a block, set where the byte is c.
+unsigned BitsWhere(const char* bytes, const Bytes16& c) {
+  Bytes16 block;
+  std::memcpy(&block, bytes, 16);
+  auto equal = block == c;
+  uint64_t halves[2];
+  std::memcpy(halves, &equal, 16);
+  return ByteBits(halves[0]) | ByteBits(halves[1]) << 8;
+}
+
+void Copy64(char* to, const char* from) {
+  char block[kChunk];
+  std::memcpy(block, from, kChunk);
+  std::memcpy(to, block, kChunk);
+}
+
+}  // namespace
+
+StreamSubstitution::StreamSubstitution(const CodeString& from, const CodeString& to) {
+  for (int i = 0; i < from.count; ++i) from_[fromCount_++] = static_cast<char>(from.codes[i]);
+  for (int i = 0; i < to.count; ++i) {
+    if (to.codes[i] != -1) to_[toCount_++] = static_cast<char>(to.codes[i]);
+  }
+}
+
+void StreamSubstitution::FeedToEmptyFrom(std::string_view input, ByteOutput& output) {
+  // Every byte is a complete match of nothing: the byte, then the to-string.
+  Cursor out(output);
+  for (char c : input) {
+    out.MakeRoom();
+    *out.at++ = c;
+    out.Put(to_, toCount_);
+  }
+}
+
+// A one-byte from-string with a short to-string, 64 bytes at a time: the chunk is stored
+// whole, and at each replaced byte the to-string is stored and the rest of the chunk
+// stored again behind it. The count of replacements in a chunk is the only branch that
+// depends on the data. Returns where the input is left for the byte-wise scan.
+const char* StreamSubstitution::ReplaceBytesInChunks(const char* p, const char* const end,
+                                                     ByteOutput& output) {
+  Cursor out(output);
+  const Bytes16 firsts = EveryByte(from_[0]);
+  const size_t toCount = toCount_;
+  const ptrdiff_t growth = static_cast<ptrdiff_t>(toCount) - 1;
+  char to[16];
+  std::memcpy(to, to_, 16);
+  while (static_cast<size_t>(end - p) >= kChunkInput) {
+    out.MakeRoom(kChunkRoom);
+    uint64_t hits = 0;
+    for (size_t b = 0; b < kChunk; b += 16) hits |= uint64_t{BitsWhere(p + b, firsts)} << b;
+    Copy64(out.at, p);
+    char* at = out.at;
+    while (hits != 0) {
+      const size_t k = static_cast<size_t>(std::countr_zero(hits));
+      hits &= hits - 1;
+      char* replaced = at + k;
+      std::memcpy(replaced, to, 16);
+      Copy64(replaced + toCount, p + k + 1);
+      at += growth;
+    }
+    out.at = at + kChunk;
+    p += kChunk;
+  }
+  return p;
+}
+
+namespace {
+
+// Where a match can begin: the first from-code, followed by the second when there is one.
+struct Candidate {
+  char first;
+  char second;
+  Bytes16 firsts;
+  Bytes16 seconds;
+};
+
+// Copies the input from p up to the next candidate and leaves p there; false when the
+// piece ends first. Sixteen bytes at a time are stored whole before their candidate is
+// known, since the cursor then stops at the candidate; the second byte is read one ahead.
+template <bool kOneByteFrom>
+inline bool CopyToCandidate(const char*& p, const char* const end, Cursor& out,
+                            const Candidate& candidate) {
+  while (end - p > 16) {
+    if (out.limit - out.at < 16) out.MakeRoom();
+    Bytes16 here;
+    std::memcpy(&here, p, 16);
+    std::memcpy(out.at, &here, 16);
+    auto hits = here == candidate.firsts;
+    if constexpr (!kOneByteFrom) {
+      Bytes16 next;
+      std::memcpy(&next, p + 1, 16);
+      hits &= next == candidate.seconds;
+    }
+    uint64_t halves[2];
+    std::memcpy(halves, &hits, 16);
+    if ((halves[0] | halves[1]) == 0) {
+      p += 16;
+      out.at += 16;
+      continue;
+    }
+    // The bit above the sixteen keeps the count free of a test for zero.
+    const unsigned bits = ByteBits(halves[0]) | ByteBits(halves[1]) << 8 | 1u << 16;
+    const size_t k = static_cast<size_t>(std::countr_zero(bits));
+    p += k;
+    out.at += k;
+    return true;
+  }
+  for (; p < end; ++p) {
+    if (*p == candidate.first &&
+        (kOneByteFrom || p + 1 == end || p[1] == candidate.second)) {
+      return true;
+    }
+    if (out.at == out.limit) out.MakeRoom();
+    *out.at++ = *p;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The input is copied up to the next candidate. Where the first from-code is not
+// followed by the second, its match fails at once and matching goes on with the next
+// byte, as for any other byte, so only candidates need a look. At a candidate the input is
+// compared with the rest of the from-string. A mismatch gives the matched bytes up
+// unchanged, and the scan goes on at the mismatching byte, which only the first
+// from-code can claim: a match that began inside the failed one is never looked for.
+// The end of the piece leaves a match pending, with only its length kept.
+template <bool kOneByteFrom>
+void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& output) {
+  Cursor out(output);
+  // Locals, since every byte stored through the cursor might otherwise alias a member.
+  const size_t count = fromCount_;
+  const size_t toCount = toCount_;
+  const char second = kOneByteFrom ? 0 : from_[1];
+  const Candidate candidate = {from_[0], second, EveryByte(from_[0]), EveryByte(second)};
+  auto writeTo = [&] {
+    if (toCount <= 16) {
+      std::memcpy(out.at, to_, 16);  // the padding makes one fixed-size copy
+      out.at += toCount;
+    } else {
+      out.Put(to_, toCount);
+    }
+  };
+
+  if (size_t matched = matched_; matched > 0) {
+    while (matched < count && p < end && *p == from_[matched]) {
+      ++matched;
+      ++p;
+    }
+    if (matched < count && p == end) {
+      matched_ = matched;  // still pending
+      return;
+    }
+    out.MakeRoom();
+    if (matched == count) {
+      writeTo();
+    } else {
+      out.Put(from_, matched);
+    }
+    matched_ = 0;
+  }
+
+  while (CopyToCandidate<kOneByteFrom>(p, end, out, candidate)) {
+    out.MakeRoom();
+    if constexpr (kOneByteFrom) {
+      ++p;
+    } else {
+      size_t j = 1;
+      while (j < count && p + j < end && p[j] == from_[j]) ++j;
+      if (j < count && p + j == end) {
+        matched_ = j;
+        return;
+      }
+      if (j < count) {
+        // The matched bytes are the from-string's first j; a short run is copied as one
+        // fixed-size block.
+        if (j <= 16) {
+          std::memcpy(out.at, from_, 16);
+          out.at += j;
+        } else {
+          out.Put(from_, j);
+        }
+        p += j;
+        continue;
+      }
+      p += count;
+    }
+    writeTo();
+  }
+}
+
+void StreamSubstitution::Feed(std::string_view input, ByteOutput& output) {
+  const char* p = input.data();
+  const char* end = p + input.size();
+  if (fromCount_ == 0) {
+    FeedToEmptyFrom(input, output);
+  } else if (fromCount_ == 1) {
+    if (toCount_ <= 16) p = ReplaceBytesInChunks(p, end, output);
+    Scan<true>(p, end, output);
+  } else {
+    Scan<false>(p, end, output);
+  }
+}
+
+void StreamSubstitution::Finish(ByteOutput& output) {
+  Cursor out(output);
+  out.MakeRoom();
+  out.Put(from_, matched_);
+  matched_ = 0;
+}
+
+void SubstituteStream(const CodeString& from, const CodeString& to) {
+  static char input[kInputBlock];
+  static char output[kOutputBlock];
+  platform::DosFile in = platform::DosFile::Standard(0);
+  StandardOutput out(output);
+  StreamSubstitution substitution(from, to);
+  for (bool textEnded = false; !textEnded;) {
+    size_t got = 0;
+    platform::xCheck(platform::ReadBlock(in, input, sizeof input, &got));
+    if (got == 0) break;
+    // The text ends before its first Ctrl-Z; nothing behind it is used.
+    if (const void* z = std::memchr(input, kCtrlZ, got)) {
+      got = static_cast<size_t>(static_cast<const char*>(z) - input);
+      textEnded = true;
+    }
+    substitution.Feed(std::string_view(input, got), out);
+    // Whatever this block produced goes out now, so a slow producer's data streams.
+    out.Flush();
+  }
+  substitution.Finish(out);
+  out.Flush();
+}
+
+}  // namespace trpipe

@@ -1,0 +1,75 @@
+// The stream engine: standard input copied to standard output with every occurrence of
+// the from-string replaced by the to-string, in one forward pass with no look-back.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "trpipe/code_string.h"
+
+namespace trpipe {
+
+/// Where substituted bytes go: a buffer that is passed on in blocks.
+class ByteOutput {
+ public:
+  /// The smallest buffer: room for the largest piece the engine writes at once.
+  static constexpr size_t kMinimumCapacity = 4096;
+
+  /// An output through the buffer, which must hold at least kMinimumCapacity bytes.
+  explicit ByteOutput(std::span<char> buffer);
+  virtual ~ByteOutput() = default;
+  ByteOutput(const ByteOutput&) = delete;
+  ByteOutput& operator=(const ByteOutput&) = delete;
+
+  /// Passes the buffered bytes on.
+  void Flush();
+
+  /// The free part of the buffer, which a writer fills from its start.
+  std::span<char> FreeSpace() const { return {buffer_ + used_, capacity_ - used_}; }
+  /// Takes the free space up to end as written.
+  void MarkWritten(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
+
+ protected:
+  /// Takes one block of output.
+  virtual void Pass(std::string_view block) = 0;
+
+ private:
+  char* buffer_;
+  size_t capacity_;
+  size_t used_ = 0;
+};
+
+/// The matcher of one translation over input given in pieces. Only the count of matched
+/// from-string bytes is kept between pieces: the bytes of a partial match are always the
+/// from-string's first ones.
+class StreamSubstitution {
+ public:
+  /// A matcher with no match in progress; -1 codes of the to-string write nothing.
+  StreamSubstitution(const CodeString& from, const CodeString& to);
+  /// Substitutes a piece of input into out.
+  void Feed(std::string_view input, ByteOutput& out);
+  /// Ends the input: the bytes of an unfinished match go out unchanged.
+  void Finish(ByteOutput& out);
+
+ private:
+  void FeedToEmptyFrom(std::string_view input, ByteOutput& out);
+  template <bool kOneByteFrom>
+  void Scan(const char* p, const char* end, ByteOutput& out);
+  const char* ReplaceBytesInChunks(const char* p, const char* end, ByteOutput& out);
+
+  char from_[kMaxCodes];
+  size_t fromCount_ = 0;
+  // The to-string's bytes without its -1 codes, padded so that a short one can be copied
+  // as one fixed-size block.
+  char to_[kMaxCodes + 16] = {};
+  size_t toCount_ = 0;
+  size_t matched_ = 0;
+};
+
+/// Copies standard input, up to its end or its first Ctrl-Z, to standard output with the
+/// substitution; the output is passed on after each block read. A failed read or write is
+/// the run-time error stop.
+void SubstituteStream(const CodeString& from, const CodeString& to);
+
+}  // namespace trpipe

@@ -1,0 +1,165 @@
+#include "trpipe/substitute_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using trpipe::CodeString;
+
+// The buffer of a StringOutput, made before the output that uses it.
+struct OutputStorage {
+  std::vector<char> bytes;
+};
+
+// Output collected in memory through a buffer of the given size.
+class StringOutput : private OutputStorage, public trpipe::ByteOutput {
+ public:
+  explicit StringOutput(size_t capacity)
+      : OutputStorage{std::vector<char>(capacity)}, ByteOutput(bytes) {}
+  std::string text;
+
+ protected:
+  void Pass(std::string_view block) override { text += block; }
+};
+
+CodeString Codes(const std::vector<int>& codes) {
+  CodeString result;
+  for (int code : codes) result.codes[result.count++] = static_cast<int16_t>(code);
+  return result;
+}
+
+CodeString Codes(std::string_view text) {
+  std::vector<int> codes;
+  for (unsigned char c : text) codes.push_back(c);
+  return Codes(codes);
+}
+
+// The substitution done literally, one byte at a time, holding the pending bytes.
+std::string Model(const CodeString& from, const CodeString& to, std::string_view input) {
+  std::string out, pending;
+  int matched = 0;
+  auto writeTo = [&] {
+    for (int i = 0; i < to.count; ++i) {
+      if (to.codes[i] != -1) out += static_cast<char>(to.codes[i]);
+    }
+  };
+  for (char c : input) {
+    auto code = [&](int i) { return static_cast<char>(from.codes[i]); };
+    if (from.count > matched) {
+      if (c == code(matched)) {
+        pending += c;
+        ++matched;
+      } else if (c == code(0)) {
+        out += pending;
+        pending = std::string(1, c);
+        matched = 1;
+      } else {
+        matched = 0;
+      }
+    }
+    if (matched == 0) {
+      out += pending;
+      pending.clear();
+      out += c;
+    }
+    if (matched == from.count) {
+      writeTo();
+      pending.clear();
+      matched = 0;
+    }
+  }
+  return out + pending;
+}
+
+// The engine over the input cut into pieces of the given sizes (the last size repeats).
+std::string Substitute(const CodeString& from, const CodeString& to, std::string_view input,
+                       const std::vector<size_t>& pieces = {1 << 20}, size_t capacity = 4096) {
+  StringOutput out(capacity);
+  trpipe::StreamSubstitution substitution(from, to);
+  for (size_t i = 0; !input.empty(); i = std::min(i + 1, pieces.size() - 1)) {
+    size_t n = std::min(pieces[i], input.size());
+    substitution.Feed(input.substr(0, n), out);
+    input.remove_prefix(n);
+  }
+  substitution.Finish(out);
+  out.Flush();
+  return out.text;
+}
+
+TEST(StreamSubstitution, GivesTheOutputOfTheExamples) {
+  const std::string cr = "\r", z = std::string(1, '\0');
+  struct Case {
+    CodeString from, to;
+    std::string input, output;
+  } cases[] = {
+      {Codes("aa"), Codes("X"), "aaa", "Xa"},  // matches do not overlap
+      {Codes("aab"), Codes("X"), "aaab", "aaab"},  // the occurrence inside a failed match is missed
+      {Codes("aab"), Codes("X"), "xaab", "xX"},
+      {Codes("aab"), Codes("X"), "aaac", "aaac"},
+      {Codes("aab"), Codes("X"), "aaaab", "aaX"},
+      {Codes("ab"), Codes("X"), "aab", "aX"},
+      {Codes("abc"), Codes("X"), "xab", "xab"},  // the input ends inside a match
+      {Codes("abc"), Codes("X"), "", ""},
+      {Codes({10}), Codes({13, 10}), "a\r\nb\n", "a\r\r\nb\r\n"},
+      {Codes("A"), Codes({-1}), "ABAA", "B"},
+      {Codes("AB"), Codes(""), "xABy", "xy"},
+      {Codes(""), Codes({13}), "ab", "a\rb\r"},  // every byte matches the empty string
+      {Codes(""), Codes(""), "ab", "ab"},
+      {Codes("a"), Codes({0, 200, -1, 255}), "a", z + "\xC8\xFF"},
+      {Codes("abab"), Codes("X"), "abababab", "XX"},
+      {Codes("abab"), Codes("X"), "abaabab", "abaX"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Substitute(c.from, c.to, c.input), c.output) << c.input;
+    EXPECT_EQ(Model(c.from, c.to, c.input), c.output) << "model: " << c.input;
+  }
+}
+
+TEST(StreamSubstitution, HoldsBackOnlyTheBytesOfAnUnfinishedMatch) {
+  StringOutput out(trpipe::ByteOutput::kMinimumCapacity);
+  trpipe::StreamSubstitution substitution(Codes("abc"), Codes("X"));
+  substitution.Feed("xyab", out);
+  out.Flush();
+  EXPECT_EQ(out.text, "xy");
+  substitution.Feed("c", out);
+  out.Flush();
+  EXPECT_EQ(out.text, "xyX");
+  substitution.Feed("ab", out);
+  substitution.Finish(out);
+  out.Flush();
+  EXPECT_EQ(out.text, "xyXab");
+}
+
+TEST(StreamSubstitution, AgreesWithTheLiteralStepsOnRandomStreams) {
+  std::mt19937 random(20240517);
+  auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  auto text = [&](std::string_view alphabet, size_t length) {
+    std::string s;
+    for (size_t i = 0; i < length; ++i) s += alphabet[below(alphabet.size())];
+    return s;
+  };
+  const std::vector<std::string> fixedFroms = {"aab", "abab", "aa", "a", "ab", "abc", "aaab", ""};
+  const std::vector<CodeString> tos = {Codes(""), Codes("X"), Codes("YZ"), Codes({-1, 90, -1}),
+                                       Codes("aab"), Codes("0123456789abcdefg")};
+  for (int round = 0; round < 3000; ++round) {
+    std::string alphabet = round % 2 ? "ab" : "abc";
+    std::string from = round % 3 ? fixedFroms[below(fixedFroms.size())] : text(alphabet, 1 + below(6));
+    const CodeString& to = tos[below(tos.size())];
+    // Now and then a stream larger than a block of standard input.
+    size_t length = round % 100 == 0 ? 70000 + below(70000) : below(3000);
+    std::string input = text(alphabet, length);
+    std::vector<size_t> pieces;
+    const size_t largest = round % 100 == 0 ? 65536 : round % 2 ? 40 : 700;
+    for (int i = 0; i < 4; ++i) pieces.push_back(1 + below(largest));
+    size_t capacity = trpipe::ByteOutput::kMinimumCapacity + below(1000);
+    ASSERT_EQ(Substitute(Codes(from), to, input, pieces, capacity), Model(Codes(from), to, input))
+        << "from " << from << " input " << input.substr(0, 200);
+  }
+}
+
+}  // namespace
