@@ -197,6 +197,12 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
   return 0;
 }
 
+void xWriteAll(DosFile& file, const void* buffer, size_t count, CodeLocation where) {
+  size_t written = 0;
+  xCheck(WriteBlock(file, buffer, count, &written), where);
+  if (written < count) RuntimeErrorStop(dos::kDiskWriteError, where);
+}
+
 int CloseFile(DosFile& file) {
   if (!file.isOpen()) return dos::kInvalidHandle;
   int result = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/run.h"
 
 namespace platform {
 
@@ -54,6 +55,11 @@ int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got);
 /// Writes count bytes; *written tells how many reached the file. A full disk stops the
 /// write short without an error, as on DOS; callers that need every byte test *written.
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written);
+
+/// Under the I/O check: writes every byte, or stops the run with the run-time error (101
+/// when the disk is full), reported at the caller's location.
+void xWriteAll(DosFile& file, const void* buffer, size_t count,
+               CodeLocation where = CodeLocation::Here());
 
 /// Closes the handle and reports the result; the handle is closed either way.
 int CloseFile(DosFile& file);

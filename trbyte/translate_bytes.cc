@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "files/open_destination.h"
-#include "platform/dos_error.h"
 #include "platform/run.h"
 
 namespace trbyte {
@@ -59,9 +58,7 @@ void ByteWriter::WriteBytes(std::string_view bytes) {
 }
 
 void ByteWriter::WriteBlock() {
-  size_t written = 0;
-  platform::xCheck(platform::WriteBlock(file_, buffer_, used_, &written));
-  if (written < used_) platform::RuntimeErrorStop(platform::dos::kDiskWriteError);
+  platform::xWriteAll(file_, buffer_, used_);
   used_ = 0;
 }
 

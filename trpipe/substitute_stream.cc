@@ -36,8 +36,7 @@ class StandardOutput : public ByteOutput {
 
  protected:
   void Pass(std::string_view block) override {
-    size_t written = 0;
-    platform::xCheck(platform::WriteBlock(file_, block.data(), block.size(), &written));
+    platform::xWriteAll(file_, block.data(), block.size());
   }
 
  private:
