@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")"
 cmake --preset default >/dev/null
-cmake --build --preset default --target trline trbyte >/dev/null
+cmake --build --preset default --target trline trbyte trpipe >/dev/null
 echo "The sample as its bytes stand (code page 437):"
 cat examples/sample.txt
 echo
