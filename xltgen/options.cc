@@ -17,8 +17,9 @@ constexpr std::string_view kHelp =
     "the names). FROM is a single-byte set such as CP437, or UTF-8.\n"
     "\n"
     "  --for PROGRAMS      the programs that will read the table, separated by\n"
-    "                      commas: trline (the default), trbyte, trpipe; the table\n"
-    "                      keeps the limits of each and works the same in all\n"
+    "                      commas: trline, trbyte, trpipe; the table keeps the\n"
+    "                      limits of each and works the same in all (default:\n"
+    "                      trline, and trpipe for the line-end tables)\n"
     "  --unmappable WHAT   a character that TO lacks: refuse (the default: fail\n"
     "                      and name it), drop (delete it), or a CODE (0 to 255,\n"
     "                      decimal, 0x or $ hexadecimal) that stands in its place\n"
@@ -144,6 +145,7 @@ Options ParseOptions(std::span<const std::string_view> args) {
   Options options;
   std::vector<std::string_view> names;
   bool unmappableGiven = false;
+  bool programsGiven = false;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -179,6 +181,7 @@ Options ParseOptions(std::span<const std::string_view> args) {
       return options;
     } else if (option == "--for") {
       options.programs = ParsePrograms(value());
+      programsGiven = true;
     } else if (option == "--unmappable") {
       std::string_view what = value();
       unmappableGiven = true;
@@ -221,6 +224,8 @@ Options ParseOptions(std::span<const std::string_view> args) {
     if (unmappableGiven || !options.onlyText.empty()) {
       throw UsageFailure("--unmappable and --only belong to character set tables");
     }
+    const bool lineEnds = options.mode == Mode::kLfToCrlf || options.mode == Mode::kCrlfToLf;
+    if (lineEnds && !programsGiven) options.programs = {Program::kTrpipe};
   }
   return options;
 }

@@ -28,7 +28,8 @@ class UsageFailure : public Failure {
 
 struct Options {
   Mode mode = Mode::kCharsets;
-  /// The target programs, each once, in the order trline, trbyte, trpipe.
+  /// The target programs, each once, in the order trline, trbyte, trpipe; by default
+  /// trline, and trpipe for the line-end tables.
   std::vector<Program> programs = {Program::kTrline};
   Unmappable unmappable = Unmappable::kRefuse;
   /// The code that stands for an unmappable character with kReplace.

@@ -35,6 +35,7 @@ TEST(ParseOptions, SpellsEveryChoiceOutInTheCommandLineItRecords) {
        "xltgen --for trline --unmappable drop --only 0x91-0x94,150 A B"},
       {{"--for=trpipe", "--lf-to-crlf"}, "xltgen --for trpipe --lf-to-crlf"},
       {{"--crlf-to-lf", "--for", "trbyte"}, "xltgen --for trbyte --crlf-to-lf"},
+      {{"--crlf-to-lf"}, "xltgen --for trpipe --crlf-to-lf"},
       {{"--tabs", "0x4"}, "xltgen --for trline --tabs 4"},
   };
   for (const Case& c : cases) {
