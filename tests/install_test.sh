@@ -1,0 +1,79 @@
+#!/bin/sh
+# Installs the build tree into a temporary root as a package would (DESTDIR, prefix
+# /usr) and runs the installed programs on the installed tables. Where dpkg-deb is at
+# hand, it also builds the .deb with cpack, checks what it holds, unpacks it with
+# dpkg -x and runs the unpacked programs, and installs it into an empty dpkg root and
+# removes it again, which must leave nothing behind.
+#   tests/install_test.sh BUILD_DIR
+set -eu
+build=$(realpath "$1")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# Converts with the programs below $1/usr, naming the installed tables in DOS form
+# relative to $root (the current directory of the runs).
+run_installed() {
+  usr="$1/usr"
+  tables=$(echo "${1#"$root"/}/usr/share/xlt" | tr / '\\')
+  for page in man1/trline.1 man1/trbyte.1 man1/trpipe.1 man1/xltgen.1 man5/xlt.5; do
+    [ -f "$usr/share/man/$page" ] || fail "no page $page below $1"
+  done
+  [ -f "$usr/share/xlt/sampltab.xlt" ] || fail "no sampltab.xlt below $1"
+  "$usr/bin/xltgen" --version > /dev/null || fail "xltgen --version below $1"
+
+  printf 'caf\202\r\n' > in.txt
+  rm -f out.txt
+  "$usr/bin/trline" in.txt out.txt "$tables\\437lat1.xlt" > messages.txt
+  [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166e90d0a" ] ||
+    fail "installed trline with 437lat1.xlt: $(cat messages.txt)"
+  rm -f out.txt
+  "$usr/bin/trbyte" in.txt out.txt "$tables\\437utf8.xlt" > messages.txt
+  [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166c3a90d0a" ] ||
+    fail "installed trbyte with 437utf8.xlt: $(cat messages.txt)"
+  if [ -x "$usr/bin/trpipe" ]; then
+    printf 'a\nb\n' | "$usr/bin/trpipe" "$tables\\lf2crlf.xlt" > out.txt 2> /dev/null
+    [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "610d0a620d0a" ] ||
+      fail "installed trpipe with lf2crlf.xlt"
+  fi
+}
+
+cd "$root"
+DESTDIR="$root/staged" cmake --install "$build" --prefix /usr > /dev/null
+for program in trline trbyte xltgen; do
+  [ -x "staged/usr/bin/$program" ] || fail "cmake --install put no $program in bin/"
+done
+run_installed "$root/staged"
+
+if ! command -v dpkg-deb > /dev/null 2>&1; then
+  echo "dpkg-deb is missing: the package is not built"
+  exit 0
+fi
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" > cpack.log 2>&1 ||
+  fail "cpack: $(cat cpack.log)"
+deb=$(ls "$root"/package/*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = xlt ] || fail "the package is not named xlt"
+listing=$(dpkg-deb -c "$deb")
+for path in usr/bin/trline usr/bin/trbyte usr/bin/xltgen usr/share/man/man1/trline.1 \
+  usr/share/man/man5/xlt.5 usr/share/xlt/437utf8.xlt usr/share/xlt/sampltab.xlt; do
+  echo "$listing" | grep -q " \./$path\$" || fail "the package lacks $path"
+done
+dpkg -x "$deb" "$root/unpacked"
+(cd staged && find . -type f | sort) > staged.txt
+(cd unpacked && find . -type f | sort) > unpacked.txt
+cmp -s staged.txt unpacked.txt || fail "the package differs from the installation: $(diff staged.txt unpacked.txt)"
+run_installed "$root/unpacked"
+
+# Install into an empty dpkg database and remove again.
+mkdir -p system/var/lib/dpkg/info system/var/lib/dpkg/updates
+touch system/var/lib/dpkg/status
+dpkg --root="$root/system" --force-not-root --force-depends -i "$deb" > dpkg.log 2>&1 ||
+  fail "dpkg -i: $(cat dpkg.log)"
+[ -x system/usr/bin/trline ] || fail "dpkg -i installed no trline"
+dpkg --root="$root/system" --force-not-root -r xlt > dpkg.log 2>&1 || fail "dpkg -r: $(cat dpkg.log)"
+left=$(cd system && find . -path ./var -prune -o -print | grep -v '^\.$' || true)
+[ -z "$left" ] || fail "dpkg -r left behind: $left"
+echo "installed, packaged, unpacked, installed and removed"

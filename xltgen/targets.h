@@ -1,0 +1,20 @@
+// Fitting a table to the programs that will read it: trline's order, and the limits of
+// each program.
+#pragma once
+
+#include <vector>
+
+#include "xltgen/options.h"
+#include "xltgen/translation.h"
+
+namespace xltgen {
+
+/// The most codes a trline or trbyte row takes, and a trpipe row.
+inline constexpr int kMaxCodes = 25;
+inline constexpr int kMaxPipeCodes = 125;
+
+/// Arranges the table for trline when it is among the programs, then checks it against
+/// the limits of every program; throws a Failure that names the first broken limit.
+void FitForPrograms(Table* table, const std::vector<Program>& programs);
+
+}  // namespace xltgen
