@@ -8,8 +8,8 @@ cmake --build --preset default --target trline trbyte trpipe >/dev/null
 echo "The sample as its bytes stand (code page 437):"
 cat examples/sample.txt
 echo
-echo "trbyte with the table examples/cp437utf.xlt:"
-build/trbyte 'examples\sample.txt' 'build\sample.utf' 'examples\cp437utf.xlt' /f
+echo "trbyte with the bundled table tables/437utf8.xlt:"
+build/trbyte 'examples\sample.txt' 'build\sample.utf' 'tables\437utf8.xlt' /f
 echo
 echo "The result (UTF-8):"
 cat build/sample.utf
