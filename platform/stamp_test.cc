@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/utc_time.h"
+
 using platform::PackStamp;
 using platform::StampFields;
 using platform::UnpackStamp;
@@ -36,14 +38,7 @@ class LocalTime : public ::testing::Test {
 };
 
 TEST_F(LocalTime, HostTimesPackInTwoSecondStepsAndClampToTheDosRange) {
-  struct tm t = {};
-  t.tm_year = 99;
-  t.tm_mon = 11;
-  t.tm_mday = 31;
-  t.tm_hour = 23;
-  t.tm_min = 59;
-  t.tm_sec = 59;
-  time_t when = timegm(&t);
+  time_t when = testing_support::UtcTime(1999, 12, 31, 23, 59, 59);
   EXPECT_EQ(platform::StampFromTime(when), PackStamp({1999, 12, 31, 23, 59, 58}));
   EXPECT_EQ(platform::TimeFromStamp(PackStamp({1999, 12, 31, 23, 59, 58})), when - 1);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/support/utc_time.h"
 
 using e2e::RunOptions;
 using e2e::RunResult;
@@ -173,14 +174,8 @@ TEST(TrbyteInPlace, ReportsTheOldSourceAndTheNewFile) {
   Sandbox box;
   box.Write("a.bin", "x\ry\r");
   box.Write("trbyte.xlt", kCrTable);
-  struct tm t = {};
-  t.tm_year = 94;
-  t.tm_mon = 1;
-  t.tm_mday = 7;
-  t.tm_hour = 9;
-  t.tm_min = 5;
-  t.tm_sec = 8;
-  box.SetModificationTime("a.bin", timegm(&t));
+  const time_t february7 = testing_support::UtcTime(1994, 2, 7, 9, 5, 8);
+  box.SetModificationTime("a.bin", february7);
   RunResult r = box.Run("trbyte", {"a.bin", "a.bin", "/f"});
   std::string shown = e2e::WithShortPaths(box, r.out).substr(kBanner.size());
   EXPECT_TRUE(shown.starts_with("\r\nSAME SOURCE AND DESTINATION ~\\a.bin\r\n"
@@ -194,7 +189,7 @@ TEST(TrbyteInPlace, ReportsTheOldSourceAndTheNewFile) {
 
   // With /k the new file keeps the old stamp.
   box.Write("b.bin", "\r");
-  box.SetModificationTime("b.bin", timegm(&t));
+  box.SetModificationTime("b.bin", february7);
   r = box.Run("trbyte", {"b.bin", "b.bin", "/f", "/k"});
   EXPECT_NE(r.out.find("READY, SIZE 2 BYTES, 7-Feb-94 09:05:08\r\n"), std::string::npos) << r.out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/support/utc_time.h"
 
 using e2e::RunOptions;
 using e2e::RunResult;
@@ -39,17 +40,6 @@ struct TextFixture {
   }
   Sandbox box;
 };
-
-time_t Utc(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  return timegm(&t);
-}
 
 }  // namespace
 
@@ -345,8 +335,8 @@ TEST(TrlineReport, KeepDateGivesTheSourcesStampToTheDestination) {
     time_t when;
     std::string shown;
   } cases[] = {
-      {Utc(1999, 12, 31, 23, 59, 59), "31-Dec-99 23:59:58"},
-      {Utc(2000, 1, 1, 0, 0, 0), "1-Jan-00 00:00:00"},
+      {testing_support::UtcTime(1999, 12, 31, 23, 59, 59), "31-Dec-99 23:59:58"},
+      {testing_support::UtcTime(2000, 1, 1, 0, 0, 0), "1-Jan-00 00:00:00"},
   };
   for (const Case& c : cases) {
     TextFixture f;
