@@ -276,6 +276,36 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
       EXPECT_EQ(Snapshot(box), expected) << program << ": " << c.what;
     }
   }
+
+  // trpipe opens nothing but its table: whatever keeps it from reading the table gives
+  // one message, and no output.
+  struct PipeCase {
+    const char* what;
+    std::string table;
+    bool unprivileged;
+  } pipeCases[] = {
+      {"directory as table", "sub", false},
+      {"missing directory of the table", "nodir\\t.xlt", false},
+      {"unreadable table", "secret.xlt", true},
+  };
+  for (const PipeCase& c : pipeCases) {
+    if (c.unprivileged && !unprivilegedRuns) continue;
+    Sandbox box;
+    box.MakeDirectory("sub");
+    box.Write("secret.xlt", "9\r\n32\r\n", 0);
+    chmod(box.path().c_str(), 0755);
+    RunOptions options;
+    options.args = {c.table};
+    options.input = source;
+    options.unprivileged = c.unprivileged;
+    RunResult r = box.Run("trpipe", options);
+    chmod(box.path().c_str(), 0700);
+    EXPECT_EQ(r.exitCode, 0) << c.what;
+    EXPECT_TRUE(e2e::WithShortPaths(box, r.err)
+                    .ends_with("\r\nTRANSLATION TABLE ~\\" + c.table + " NOT FOUND\r\n\a"))
+        << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
 }
 
 // Standard output closed or on a full device stops the run at its first message, before
