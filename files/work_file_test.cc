@@ -105,3 +105,118 @@ TEST(ReplaceSourceFromWorkFile, AFullDiskLeavesTheTranslationInTheWorkFile) {
   EXPECT_FALSE(dir.Exists("src.txt"));
   EXPECT_EQ(dir.Read("work.tmp").size(), 100'000u);
 }
+
+namespace {
+
+// A host on which the work file no longer opens once the source has been deleted, as
+// when it is lost between the two copy attempts.
+class WorkFileLostAfterDelete : public platform::PassThroughHost {
+ public:
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    if (sourceDeleted && path.ends_with("work.tmp")) return -EIO;
+    return PassThroughHost::Open(path, flags, mode);
+  }
+  int Unlink(const std::string& path) override {
+    if (path.ends_with("src.txt")) sourceDeleted = true;
+    return PassThroughHost::Unlink(path);
+  }
+  bool sourceDeleted = false;
+};
+
+}  // namespace
+
+// Each row of the table of outcomes: the messages, then what is left of the source and
+// of the work file. Whatever happens, the old text stays in the source or the whole
+// translation stays in the work file.
+TEST(ReplaceSourceFromWorkFile, EveryOutcomeKeepsTheOldSourceOrTheWholeTranslation) {
+  const std::string oldText = "old text\r\n";
+  const std::string newText(150'000, 'n');  // three copy blocks
+  enum Source { kNew, kOld, kGone, kAny };
+  struct Case {
+    const char* what;
+    const char* faulted;  // the file the fault is on
+    void (*fault)(FaultyDisk*);
+    std::string messages;
+    Source source;
+    bool workFileLeft;
+  } cases[] = {
+      {"no fault", "src.txt", [](FaultyDisk*) {}, "", kNew, false},
+      {"full disk at once", "src.txt", [](FaultyDisk* d) { d->room = 0; },
+       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+      {"full disk in the first block", "src.txt", [](FaultyDisk* d) { d->room = 1000; },
+       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+      {"full disk after the first block", "src.txt", [](FaultyDisk* d) { d->room = 65'535; },
+       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+      {"full disk at the last byte", "src.txt", [](FaultyDisk* d) { d->room = 149'999; },
+       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+      {"write error", "src.txt", [](FaultyDisk* d) { d->writeError = EIO; },
+       "ERROR IN WRITING TO src.txt\r\n\a", kAny, true},
+      {"failed close", "src.txt", [](FaultyDisk* d) { d->failCloses = true; },
+       "ERROR: DIKS PROBABLY FULL\r\n\a", kAny, true},
+      {"failed stamp", "src.txt", [](FaultyDisk* d) { d->failStamps = true; },
+       "Warning, date stamp error in src.txt\r\n\a", kNew, true},
+      {"source cannot be created", "src.txt", [](FaultyDisk* d) { d->failCreates = true; },
+       "FILE src.txt IS PROTECTED\r\n\a", kGone, true},
+      {"source cannot be deleted", "src.txt", [](FaultyDisk* d) { d->failDeletes = true; },
+       "FILE src.txt CANNOT BE REWRITTEN\r\n\a", kOld, true},
+      {"work file cannot be deleted", "work.tmp", [](FaultyDisk* d) { d->failDeletes = true; },
+       "ERROR IN DELETING WORK FILE work.tmp\r\n\a", kNew, true},
+  };
+  for (const Case& c : cases) {
+    CapturedMessages captured;
+    TempDir& dir = captured.dir();
+    dir.Write("src.txt", oldText);
+    dir.Write("work.tmp", newText);
+    FaultyDisk disk(c.faulted);
+    c.fault(&disk);
+    {
+      platform::ScopedHost installed(disk);
+      try {
+        files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+      } catch (const platform::RunEnded& end) {
+        EXPECT_EQ(end.exitCode, 0) << c.what;
+      }
+    }
+    EXPECT_EQ(captured.Text(), c.messages) << c.what;
+    const std::string source = dir.Read("src.txt");
+    switch (c.source) {
+      case kNew:
+        EXPECT_EQ(source, newText) << c.what;
+        break;
+      case kOld:
+        EXPECT_EQ(source, oldText) << c.what;
+        break;
+      case kGone:
+        EXPECT_FALSE(dir.Exists("src.txt")) << c.what;
+        break;
+      case kAny:
+        break;
+    }
+    EXPECT_EQ(dir.Exists("work.tmp"), c.workFileLeft) << c.what;
+    EXPECT_TRUE(source == oldText || source == newText || dir.Read("work.tmp") == newText)
+        << c.what;
+  }
+}
+
+TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
+  {
+    CapturedMessages captured;
+    captured.dir().Write("src.txt", "old");
+    EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+                 platform::RunEnded);
+    EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
+    EXPECT_EQ(captured.dir().Read("src.txt"), "old");
+  }
+  CapturedMessages captured;
+  captured.dir().Write("src.txt", "old");
+  captured.dir().Write("work.tmp", "new");
+  WorkFileLostAfterDelete host;
+  {
+    platform::ScopedHost installed(host);
+    EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+                 platform::RunEnded);
+  }
+  EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
+  EXPECT_FALSE(captured.dir().Exists("src.txt"));  // deleted before the second attempt
+  EXPECT_EQ(captured.dir().Read("work.tmp"), "new");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -120,4 +121,22 @@ TEST(SameHostFile, SeesLinksAsOneFile) {
   EXPECT_FALSE(platform::SameHostFile("a.txt", "b.txt"));
   EXPECT_FALSE(platform::SameHostFile("a.txt", "missing.txt"));
   EXPECT_FALSE(platform::SameHostFile("nul", "nul"));
+}
+
+TEST(OpenForReading, AFileNeverTakesTheNumberOfAClosedStandardHandle) {
+  TempDir dir;
+  dir.Write("a.txt", "abc");
+  // Standard input closed, as by "<&-": the lowest free descriptor is 0.
+  int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  close(0);
+  DosFile read, written;
+  int opened = platform::OpenForReading("a.txt", &read);
+  int created = platform::CreateForWriting("b.txt", &written);
+  dup2(savedInput, 0);
+  close(savedInput);
+  ASSERT_EQ(opened, 0);
+  ASSERT_EQ(created, 0);
+  EXPECT_GT(read.fd(), 2);
+  EXPECT_GT(written.fd(), 2);
 }

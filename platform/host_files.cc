@@ -22,7 +22,18 @@ class RealHostFiles : public HostFiles {
     do {
       fd = open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    return Result(fd);
+    if (fd < 0) return -errno;
+    // A file never takes the number of a standard handle that was closed when the
+    // program started: a pause would read the source as its answer, a message would be
+    // written into the destination. The closed handle stays closed, an invalid handle.
+    if (fd <= 2) {
+      int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      int error = errno;
+      close(fd);
+      if (moved < 0) return -error;
+      fd = moved;
+    }
+    return fd;
   }
 
   ssize_t Read(int fd, void* buffer, size_t count) override {

@@ -1,6 +1,8 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -44,7 +46,32 @@ bool Drain(int fd, std::string* sink) {
   }
 }
 
+constexpr uid_t kNobody = 65534;
+
+// Drops root to user and group 65534 with no supplementary groups; false on failure.
+bool DropToNobody() {
+  return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+         setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+// A report of AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer.
+bool HasSanitizerReport(const std::string& text) {
+  return text.find("==ERROR: ") != std::string::npos ||
+         text.find(": runtime error: ") != std::string::npos;
+}
+
 }  // namespace
+
+bool UnprivilegedRunsPossible() {
+  if (geteuid() != 0) return true;
+  pid_t pid = fork();
+  if (pid == 0) {
+    _exit(DropToNobody() && access(ProgramPath("trline").c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string ProgramPath(std::string_view program) {
   std::string dir = XLT_PROGRAM_DIR;
@@ -104,7 +131,9 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     dup2(options.terminalError ? slave : errPipe[1], 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (int fd : options.closedHandles) close(fd);
-    if (chdir(path().c_str()) != 0) _exit(126);
+    std::string directory = options.directory.empty() ? path() : HostPath(options.directory);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (options.unprivileged && geteuid() == 0 && !DropToNobody()) _exit(125);
     if (options.path == "<unset>") {
       unsetenv("PATH");
     } else if (!options.path.empty()) {
@@ -146,7 +175,10 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   RunResult result;
   size_t inputSent = 0;
   size_t nextAnswer = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  const auto started = std::chrono::steady_clock::now();
+  auto deadline = started + std::chrono::seconds(options.timeoutSeconds);
+  bool killPending = options.killAfter.has_value();
+  const auto killAt = started + options.killAfter.value_or(std::chrono::microseconds(0));
   bool exited = false;
   int status = 0;
   for (;;) {
@@ -183,7 +215,18 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
       exited = true;
       break;
     }
-    poll(fds.data(), fds.size(), 20);
+    auto wait = std::chrono::microseconds(20'000);
+    if (killPending && !exited) {
+      auto now = std::chrono::steady_clock::now();
+      if (now >= killAt) {
+        kill(pid, SIGKILL);
+        killPending = false;
+      } else {
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::microseconds>(killAt - now));
+      }
+    }
+    struct timespec pause = {0, static_cast<long>(wait.count()) * 1000};
+    ppoll(fds.data(), fds.size(), &pause, nullptr);
     if (inFd >= 0) {
       ssize_t n = write(inFd, options.input.data() + inputSent, options.input.size() - inputSent);
       if (n > 0) inputSent += static_cast<size_t>(n);
@@ -207,8 +250,14 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     if (fd >= 0) close(fd);
   }
   sigaction(SIGPIPE, &previousPipe, nullptr);
+  result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  // A sanitizer's report fails the test that ran the program, whatever it checks.
+  if (HasSanitizerReport(result.err) || HasSanitizerReport(result.terminal)) {
+    ADD_FAILURE() << program << " reported:\n" << result.err << result.terminal;
+  }
   return result;
 }
 

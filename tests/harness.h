@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ struct RunOptions {
   std::vector<int> closedHandles;
   /// Standard output goes to this host file instead of a pipe (e.g. "/dev/full").
   std::string outputFile;
+  /// The subdirectory of the sandbox to run in, instead of the sandbox itself.
+  std::string directory;
+  /// Run as the unprivileged user and group 65534 (nobody) without supplementary groups,
+  /// as `setpriv --reuid=65534 --regid=65534 --clear-groups` does, when the tests run as
+  /// root; a user's run already is unprivileged.
+  bool unprivileged = false;
+  /// Kill the program with SIGKILL this long after it was started, if it still runs.
+  std::optional<std::chrono::microseconds> killAfter;
   int timeoutSeconds = 30;
 };
 
@@ -56,7 +65,13 @@ struct RunResult {
   /// Everything shown on the terminal.
   std::string terminal;
   bool timedOut = false;
+  /// How long the program ran.
+  std::chrono::microseconds elapsed{0};
 };
+
+/// True when the programs can be run unprivileged here: either the tests do not run as
+/// root, or user 65534 can reach and execute the built programs.
+bool UnprivilegedRunsPossible();
 
 /// A fresh directory for one program run: files go in, the program runs with it as its
 /// working directory, and the files can be read back.

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "fuzz/models.h"
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/faulty_disk.h"
@@ -14,18 +15,11 @@ using testing_support::CapturedMessages;
 
 namespace {
 
-// The byte engine's rule as a plain scan: every entry in table order whose from-string
-// begins with the byte replaces the output, so the last one wins.
+// The byte engine's rule as the plain scan of the whole table for every byte.
 std::string Model(const table::TranslationTable& t, const std::string& source) {
-  std::string out;
-  for (unsigned char b : source) {
-    std::string piece(1, static_cast<char>(b));
-    for (int i = 0; i < t.count; ++i) {
-      if (!t.from[i].empty() && t.from[i].byte(0) == b) piece = t.to[i].str();
-    }
-    out += piece;
-  }
-  return out;
+  models::Pairs pairs;
+  for (int i = 0; i < t.count; ++i) pairs.emplace_back(t.from[i].str(), t.to[i].str());
+  return models::ScanBytes(pairs, source);
 }
 
 std::string Translate(const table::TranslationTable& t, const std::string& source) {

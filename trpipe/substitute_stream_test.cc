@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/models.h"
+
 namespace {
 
 using trpipe::CodeString;
@@ -41,39 +43,8 @@ CodeString Codes(std::string_view text) {
 
 // The substitution done literally, one byte at a time, holding the pending bytes.
 std::string Model(const CodeString& from, const CodeString& to, std::string_view input) {
-  std::string out, pending;
-  int matched = 0;
-  auto writeTo = [&] {
-    for (int i = 0; i < to.count; ++i) {
-      if (to.codes[i] != -1) out += static_cast<char>(to.codes[i]);
-    }
-  };
-  for (char c : input) {
-    auto code = [&](int i) { return static_cast<char>(from.codes[i]); };
-    if (from.count > matched) {
-      if (c == code(matched)) {
-        pending += c;
-        ++matched;
-      } else if (c == code(0)) {
-        out += pending;
-        pending = std::string(1, c);
-        matched = 1;
-      } else {
-        matched = 0;
-      }
-    }
-    if (matched == 0) {
-      out += pending;
-      pending.clear();
-      out += c;
-    }
-    if (matched == from.count) {
-      writeTo();
-      pending.clear();
-      matched = 0;
-    }
-  }
-  return out + pending;
+  return models::SubstituteStreamBySteps(std::vector<int>(from.codes, from.codes + from.count),
+                                         std::vector<int>(to.codes, to.codes + to.count), input);
 }
 
 // The engine over the input cut into pieces of the given sizes (the last size repeats).

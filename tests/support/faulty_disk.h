@@ -1,5 +1,6 @@
 // A host whose disk fails for the files created under one name: writes stop short after
-// a number of bytes or fail with an error, closing or restamping them fails.
+// a number of bytes or fail with an error, closing or restamping them fails, creating or
+// deleting a file of that name is refused.
 #pragma once
 
 #include <fcntl.h>
@@ -18,11 +19,14 @@ class FaultyDisk : public platform::PassThroughHost {
   explicit FaultyDisk(std::string name) : name_(std::move(name)) {}
 
   int Open(const std::string& path, int flags, mode_t mode) override {
+    if (failCreates && (flags & O_CREAT) && IsTarget(path)) return -EACCES;
     int fd = PassThroughHost::Open(path, flags, mode);
-    bool target = path.size() >= name_.size() &&
-                  path.compare(path.size() - name_.size(), name_.size(), name_) == 0;
-    if (fd >= 0 && (flags & O_CREAT) && target) faulty_ = fd;
+    if (fd >= 0 && (flags & O_CREAT) && IsTarget(path)) faulty_ = fd;
     return fd;
+  }
+  int Unlink(const std::string& path) override {
+    if (failDeletes && IsTarget(path)) return -EACCES;
+    return PassThroughHost::Unlink(path);
   }
   ssize_t Write(int fd, const void* buffer, size_t count) override {
     if (fd != faulty_) return PassThroughHost::Write(fd, buffer, count);
@@ -50,8 +54,15 @@ class FaultyDisk : public platform::PassThroughHost {
   int writeError = 0;
   bool failCloses = false;
   bool failStamps = false;
+  bool failCreates = false;
+  bool failDeletes = false;
 
  private:
+  bool IsTarget(const std::string& path) const {
+    return path.size() >= name_.size() &&
+           path.compare(path.size() - name_.size(), name_.size(), name_) == 0;
+  }
+
   std::string name_;
   int faulty_ = -1;
 };

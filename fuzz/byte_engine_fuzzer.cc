@@ -1,0 +1,47 @@
+// trbyte's engine against the scan of the whole table for every byte, on tables of up to
+// 256 entries and sources that cross the 4096-byte blocks.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz/alphabet.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/models.h"
+#include "trbyte/translate_bytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::FuzzInput input(data, size);
+  const fuzzing::Alphabet alphabet(input);
+  static auto table = std::make_unique<table::TranslationTable>();
+  table->count = static_cast<int>(input.Below(257));
+  models::Pairs pairs;
+  for (int i = 0; i < table->count; ++i) {
+    const std::string from = alphabet.Word(input, 3);
+    // Mostly one byte for one byte, the map's fast case.
+    const std::string to = input.Byte() & 1 ? alphabet.Word(input, 1) : alphabet.Word(input, 25);
+    table->from[i] = from;
+    table->to[i] = to;
+    pairs.emplace_back(from, to);
+  }
+  const size_t repeats = 1 + input.Below(16);
+  const std::string unit = alphabet.Spell(input.Rest());
+  std::string source;
+  for (size_t i = 0; i < repeats; ++i) source += unit;
+
+  const testing_support::TempDir& dir = fuzzing::ScratchDir();
+  dir.Write("src.bin", source);
+  std::string messages;
+  {
+    fuzzing::CapturedMessages captured;
+    trbyte::TranslateBytes(captured.messages(), dir.DosPrefix() + "src.bin",
+                           dir.DosPrefix() + "dst.bin", *table, false, true);
+    messages = captured.Text();
+  }
+  if (!messages.empty()) fuzzing::Mismatch("messages", "", messages);
+  const std::string expected = models::ScanBytes(pairs, source);
+  const std::string real = dir.Read("dst.bin");
+  if (real != expected) fuzzing::Mismatch("TranslateBytes", expected, real);
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The table loader of trline and trbyte against its model, on any table file: the first
+// byte chooses the program's rules, the rest is the file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/models.h"
+#include "platform/run.h"
+#include "table/loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::FuzzInput input(data, size);
+  const table::TableRules& rules = input.Byte() & 1 ? table::kTrbyteRules : table::kTrlineRules;
+  const std::string_view file = input.Rest();
+  const testing_support::TempDir& dir = fuzzing::ScratchDir();
+  dir.Write("t.xlt", file);
+  const std::string name = dir.DosPrefix() + "t.xlt";
+
+  static auto loaded = std::make_unique<table::TranslationTable>();
+  bool ended = false;
+  std::string messages;
+  {
+    fuzzing::CapturedMessages captured;
+    try {
+      table::LoadTranslationTable(captured.messages(), name, rules, loaded.get());
+    } catch (const platform::RunEnded& end) {
+      if (end.exitCode != 0) fuzzing::Mismatch("exit code", "0", std::to_string(end.exitCode));
+      ended = true;
+    }
+    messages = captured.Text();
+  }
+
+  const models::LoadedTable expected =
+      models::LoadTable(file, name, rules.maxTranslations, rules.warnAboutStrings);
+  if (ended != expected.ended) {
+    fuzzing::Mismatch("end of the run", expected.ended ? "ended" : "loaded",
+                      ended ? "ended" : "loaded");
+  }
+  if (messages != expected.messages) fuzzing::Mismatch("messages", expected.messages, messages);
+  if (ended) return 0;
+  if (loaded->count != static_cast<int>(expected.pairs.size())) {
+    fuzzing::Mismatch("count", std::to_string(expected.pairs.size()),
+                      std::to_string(loaded->count));
+  }
+  for (int i = 0; i < loaded->count; ++i) {
+    const auto& [from, to] = expected.pairs[i];
+    if (loaded->from[i].view() != from) fuzzing::Mismatch("from-string", from, loaded->from[i].view());
+    if (loaded->to[i].view() != to) fuzzing::Mismatch("to-string", to, loaded->to[i].view());
+  }
+  return 0;
+}
