@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cstring>
 #include <deque>
 
@@ -30,14 +30,32 @@ void AddAll(ByteSet* set, std::string_view text) {
   for (unsigned char c : text) Add(set, c);
 }
 
+// The first occurrence of `what` (not empty) in a text of at most a line's length. A
+// plain scan for the first two bytes beats a general search, which first builds tables
+// for the string, on texts this short.
 const char* FindIn(const char* text, size_t length, std::string_view what) {
-  if (what.size() == 1) return static_cast<const char*>(std::memchr(text, what[0], length));
-  return static_cast<const char*>(memmem(text, length, what.data(), what.size()));
+  const size_t m = what.size();
+  if (m == 1) return static_cast<const char*>(std::memchr(text, what[0], length));
+  if (length < m) return nullptr;
+  const char first = what[0], second = what[1];
+  const char* const last = text + (length - m);
+  for (const char* p = text; p <= last; ++p) {
+    if (p[0] == first && p[1] == second && std::memcmp(p + 2, what.data() + 2, m - 2) == 0) return p;
+  }
+  return nullptr;
 }
+
+// Where a replacement changed the line: from the first occurrence to the end of the last
+// to-string put in (or the cut at 255 characters).
+struct Changed {
+  size_t begin = 0;
+  size_t end = 0;
+};
 
 // Builds the replaced line into `out`, keeping its first 255 characters; false when the
 // from-string does not occur.
-bool Replace(std::string_view from, std::string_view to, std::string_view line, String255* out) {
+bool Replace(std::string_view from, std::string_view to, std::string_view line, String255* out,
+             Changed* changed = nullptr) {
   const char* text = line.data();
   const char* hit = FindIn(text, line.size(), from);
   if (!hit) return false;
@@ -49,6 +67,7 @@ bool Replace(std::string_view from, std::string_view to, std::string_view line, 
     used += n;
   };
   size_t pos = 0;
+  if (changed) changed->begin = static_cast<size_t>(hit - text);
   while (hit && used < kLineCapacity) {
     size_t at = static_cast<size_t>(hit - text);
     append(text + pos, at - pos);
@@ -56,6 +75,7 @@ bool Replace(std::string_view from, std::string_view to, std::string_view line, 
     pos = at + from.size();
     hit = FindIn(text + pos, line.size() - pos, from);
   }
+  if (changed) changed->end = used;
   append(text + pos, line.size() - pos);
   out->Assign(std::string_view(result, used));
   return true;
@@ -90,7 +110,9 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
       if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(classes_++);
     }
   }
-  if (strings.size() > 65535) return false;
+  if (strings.size() > kMaxStrings) return false;
+  longest_ = 0;
+  for (std::string_view s : strings) longest_ = std::max(longest_, s.size());
   // A power of two, so that a state's number is its row offset shifted.
   uint32_t actualClasses = classes_;
   for (classes_ = 1, shift_ = 0; classes_ < actualClasses; classes_ *= 2) ++shift_;
@@ -187,8 +209,7 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   return true;
 }
 
-int MultiSearch::FirstOccurring(std::string_view text, int first) const {
-  int best = INT_MAX;
+void MultiSearch::Collect(std::string_view text, int first, Found* found) const {
   uint32_t row = 0;
   const uint32_t* next = next_.data();
   for (unsigned char c : text) {
@@ -196,14 +217,10 @@ int MultiSearch::FirstOccurring(std::string_view text, int first) const {
     if (row < firstEndingRow_) continue;
     const uint32_t k = (row >> shift_) - firstEnding_;
     for (uint32_t e = endsStart_[k]; e < endsStart_[k + 1]; ++e) {
-      const int index = ends_[e];
-      if (index < first) continue;
-      if (index == first) return first;  // nothing comes before it
-      best = std::min(best, index);
-      break;
+      const unsigned index = ends_[e];
+      if (static_cast<int>(index) >= first) (*found)[index >> 6] |= uint64_t{1} << (index & 63);
     }
   }
-  return best == INT_MAX ? -1 : best;
 }
 
 LineTranslator::LineTranslator(const table::TranslationTable& table) : table_(table) {
@@ -284,15 +301,27 @@ void LineTranslator::ApplyMap(const ByteMap& map, String255* line) const {
 
 void LineTranslator::ApplyGroup(const Stage& stage, String255* line) const {
   if (stage.search >= 0) {
-    // Only the translations that occur change the line: the first one that occurs is
-    // applied, then the search goes on after it in the changed line.
+    // Only the translations that occur change the line. `pending` holds every later
+    // translation that occurs in the line as it stands (and perhaps some that no longer
+    // do): at first all that occur in it. A replacement leaves the text before its first
+    // occurrence and after its last to-string as it was, so what it makes occur anew
+    // overlaps the part between, and a search of that part, widened by the longest
+    // from-string less one on both sides, finds it.
     const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-    for (int first = 0; first < stage.count;) {
-      const int k = search.FirstOccurring(line->view(), first);
-      if (k < 0) break;
-      const int i = stage.index + k;
-      Replace(table_.from[i].view(), table_.to[i].view(), line->view(), line);
-      first = k + 1;
+    const size_t reach = search.longest() - 1;
+    MultiSearch::Found pending = {};
+    search.Collect(line->view(), 0, &pending);
+    for (size_t word = 0; word < pending.size(); ++word) {
+      while (pending[word] != 0) {
+        const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
+        pending[word] &= pending[word] - 1;
+        const int i = stage.index + k;
+        Changed changed;
+        if (!Replace(table_.from[i].view(), table_.to[i].view(), line->view(), line, &changed)) continue;
+        const size_t begin = changed.begin > reach ? changed.begin - reach : 0;
+        const size_t end = std::min(changed.end + reach, static_cast<size_t>(line->size()));
+        if (begin < end) search.Collect(line->view().substr(begin, end - begin), k + 1, &pending);
+      }
     }
     return;
   }

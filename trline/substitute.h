@@ -27,9 +27,14 @@ class MultiSearch {
   /// Builds the automaton of the strings (an empty one never occurs); false when its
   /// tables would take more than `budgetBytes`.
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
-  /// The smallest index, `first` or above, of a string that occurs in the text; -1 when
-  /// none does.
-  int FirstOccurring(std::string_view text, int first) const;
+  /// A set of string indices (at most 512 strings are searched for at once).
+  using Found = std::array<uint64_t, 8>;
+  static constexpr size_t kMaxStrings = 512;
+
+  /// Adds to `found` the index of every string, `first` or above, that occurs in the text.
+  void Collect(std::string_view text, int first, Found* found) const;
+  /// The length of the longest string.
+  size_t longest() const { return longest_; }
 
  private:
   std::array<uint16_t, 256> classOf_ = {};
@@ -44,6 +49,7 @@ class MultiSearch {
   // `ends_`.
   std::vector<uint32_t> endsStart_;
   std::vector<uint16_t> ends_;
+  size_t longest_ = 0;
 };
 
 /// A table prepared for many lines: gives exactly what Substitute with each translation

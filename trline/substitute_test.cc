@@ -109,7 +109,7 @@ TEST(LineTranslator, MapsBytesToNothingAsDeletions) {
   EXPECT_EQ(Apply({{"\x82", "e"}}, line), "eabcdefghijklmnopeqrstuvwxyz0123456789e");
 }
 
-TEST(MultiSearch, FindsTheFirstOccurringStringFromAnyIndex) {
+TEST(MultiSearch, FindsEveryOccurringStringFromAnyIndex) {
   std::mt19937 random(7);
   auto text = [&](int minLength, int maxLength, const char* alphabet) {
     int length = std::uniform_int_distribution<>(minLength, maxLength)(random);
@@ -126,12 +126,14 @@ TEST(MultiSearch, FindsTheFirstOccurringStringFromAnyIndex) {
     ASSERT_TRUE(search.Build(views, 1 << 20));
     std::string haystack = text(0, 60, "abcdef\xFF");
     for (int first = 0; first <= count; ++first) {
-      int expected = -1;
-      for (int i = first; i < count && expected < 0; ++i) {
-        if (!strings[i].empty() && haystack.find(strings[i]) != std::string::npos) expected = i;
+      trline::MultiSearch::Found expected = {}, found = {};
+      for (int i = first; i < count; ++i) {
+        if (!strings[i].empty() && haystack.find(strings[i]) != std::string::npos) {
+          expected[i / 64] |= uint64_t{1} << (i % 64);
+        }
       }
-      ASSERT_EQ(search.FirstOccurring(haystack, first), expected)
-          << "trial " << trial << " first " << first << " in " << haystack;
+      search.Collect(haystack, first, &found);
+      ASSERT_EQ(found, expected) << "trial " << trial << " first " << first << " in " << haystack;
     }
   }
 }
