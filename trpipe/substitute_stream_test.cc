@@ -119,7 +119,7 @@ TEST(StreamSubstitution, GivesTheOutputOfTheExamples) {
       {Codes("aba"), Codes("X"), std::string(70, 'b') + "ababa" + std::string(70, 'a'),
        std::string(70, 'b') + "Xba" + std::string(70, 'a')},
       {Codes("aab"), Codes("X"), std::string(80, 'a') + "b" + std::string(80, 'c'),
-       std::string(80, 'a') + "b" + std::string(80, 'c')},
+       std::string(78, 'a') + "X" + std::string(80, 'c')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Substitute(c.from, c.to, c.input), c.output) << c.input;
