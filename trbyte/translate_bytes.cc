@@ -64,13 +64,53 @@ void ByteWriter::WriteBlock() {
 
 namespace {
 
+// Sixteen bytes handled at once; compilers turn these into vector instructions.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+Bytes16 EveryByte(unsigned char c) {
+  Bytes16 all;
+  for (int i = 0; i < 16; ++i) all[i] = c;
+  return all;
+}
+
+// At most this many byte values that change are compared for, sixteen bytes at a time;
+// a map that changes more looks every byte up.
+constexpr size_t kMaxComparedChanges = 4;
+
 // Every byte becomes one byte: a block maps byte for byte.
 void TranslateOneToOne(const ByteMap& map, ByteReader& reader, ByteWriter& writer) {
   unsigned char to[256];
   for (int c = 0; c < 256; ++c) to[c] = map.output[c].byte(0);
-  char mapped[4096];
+  // The values that change: a table of a few entries (one byte into another) changes a few.
+  size_t changes = 0;
+  Bytes16 changedFrom[kMaxComparedChanges], changedTo[kMaxComparedChanges];
+  for (int c = 0; c < 256; ++c) {
+    if (to[c] == c) continue;
+    if (changes < kMaxComparedChanges) {
+      changedFrom[changes] = EveryByte(static_cast<unsigned char>(c));
+      changedTo[changes] = EveryByte(to[c]);
+    }
+    ++changes;
+  }
+  const bool compare = changes <= kMaxComparedChanges;
+  alignas(16) char mapped[4096];
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
-    for (size_t i = 0; i < block.size(); ++i) {
+    size_t i = 0;
+    if (compare) {
+      // Each changing value is compared with the source bytes, never with bytes already
+      // changed, so the result is the map's whatever the order.
+      for (; i + 16 <= block.size(); i += 16) {
+        Bytes16 source, result;
+        std::memcpy(&source, block.data() + i, 16);
+        result = source;
+        for (size_t k = 0; k < changes; ++k) {
+          const Bytes16 hit = source == changedFrom[k];
+          result = (result & ~hit) | (changedTo[k] & hit);
+        }
+        std::memcpy(mapped + i, &result, 16);
+      }
+    }
+    for (; i < block.size(); ++i) {
       mapped[i] = static_cast<char>(to[static_cast<unsigned char>(block[i])]);
     }
     writer.WriteBytes(std::string_view(mapped, block.size()));
