@@ -1,6 +1,7 @@
 #include "trbyte/translate_bytes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -132,8 +133,8 @@ void TranslateToStrings(const ByteMap& map, ByteReader& reader, ByteWriter& writ
     std::memcpy(units[c].bytes, map.output[c].data(), map.output[c].size());
     units[c].length = static_cast<size_t>(map.output[c].size());
   }
-  // Text is mostly ASCII: where the table leaves every ASCII byte alone, eight of them
-  // in a row are copied at once.
+  // Text is mostly ASCII: where the table leaves every ASCII byte alone, runs of them are
+  // copied sixteen bytes at a time.
   bool asciiUnchanged = true;
   for (int c = 0; c < 128; ++c) {
     if (map.output[c].size() != 1 || map.output[c].byte(0) != c) asciiUnchanged = false;
@@ -146,14 +147,25 @@ void TranslateToStrings(const ByteMap& map, ByteReader& reader, ByteWriter& writ
     const char* in = block.data();
     size_t i = 0;
     while (i < block.size()) {
-      if (asciiUnchanged && i + 8 <= block.size()) {
-        uint64_t eight;
-        std::memcpy(&eight, in + i, 8);
-        if ((eight & kHighBits) == 0) {
-          std::memcpy(end, &eight, 8);
-          end += 8;
-          i += 8;
+      // Sixteen bytes are stored whole, and the cursor then stops at the first one from
+      // 128 up, if any (on a little-endian machine its place is the count of zero bits
+      // below its high bit, over eight).
+      if (asciiUnchanged && i + 16 <= block.size()) {
+        uint64_t low, high;
+        std::memcpy(&low, in + i, 8);
+        std::memcpy(&high, in + i + 8, 8);
+        std::memcpy(end, in + i, 16);
+        if (((low | high) & kHighBits) == 0) {
+          end += 16;
+          i += 16;
           continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+          const size_t k = (low & kHighBits) != 0
+                               ? static_cast<size_t>(std::countr_zero(low & kHighBits)) / 8
+                               : 8 + static_cast<size_t>(std::countr_zero(high & kHighBits)) / 8;
+          end += k;
+          i += k;
         }
       }
       const Unit& unit = units[static_cast<unsigned char>(in[i++])];
