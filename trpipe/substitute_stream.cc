@@ -30,7 +30,6 @@ constexpr size_t kChunkInput = 2 * kChunk;
 constexpr size_t kChunkRoom = kChunk * 16 + 2 * kChunk;
 static_assert(ByteOutput::kMinimumCapacity >= 2 * kChunkRoom);
 
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // Standard output under the I/O check.
 class StandardOutput : public ByteOutput {
@@ -115,6 +114,7 @@ unsigned MaskBits(Bytes16 mask) {
   std::memcpy(&m, &mask, 16);
   return static_cast<unsigned>(_mm_movemask_epi8(m));
 #else
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
   uint64_t halves[2];
   std::memcpy(halves, &mask, 16);
   auto gather = [](uint64_t half) {
