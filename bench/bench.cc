@@ -121,9 +121,11 @@ Options ParseOptions(int argc, char** argv) {
   if (options.sizeMiB <= 0 || options.words512MiB <= 0 || options.rounds < 1) {
     Fail("sizes and rounds must be positive");
   }
-  if (options.dataDir[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) options.dataDir = std::string(cwd) + "/" + options.dataDir;
+  // The commands run in the data directory: both paths are made absolute.
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd)) {
+    if (options.dataDir[0] != '/') options.dataDir = std::string(cwd) + "/" + options.dataDir;
+    if (options.binDir[0] != '/') options.binDir = std::string(cwd) + "/" + options.binDir;
   }
   return options;
 }
@@ -963,8 +965,10 @@ void PrintJob(const Job& job, const std::string& dir, Verdict* verdict) {
 
 // hyperfine's own view of the same commands, for whoever doubts ours.
 void RunHyperfine(const Job& job, const Options& options) {
+  std::string outputs;
+  for (const Command& command : job.commands) outputs += " " + command.output;
   std::string shell = "cd '" + options.dataDir + "' && hyperfine --style basic --warmup 1 --runs " +
-                      std::to_string(options.rounds);
+                      std::to_string(options.rounds) + " --prepare 'rm -f" + outputs + "'";
   for (const Command& command : job.commands) {
     std::string line;
     for (const std::string& arg : command.argv) line += "'" + arg + "' ";
@@ -973,7 +977,7 @@ void RunHyperfine(const Job& job, const Options& options) {
     line += command.stdoutPath.empty() ? "/dev/null" : command.stdoutPath;
     line += " 2>/dev/null";
     std::string quoted;
-    for (char c : "rm -f " + command.output + "; " + line) {
+    for (char c : line) {
       if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
       quoted += c;
     }
