@@ -1,5 +1,6 @@
 #include "files/source_checks.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "common/file_probe.h"
@@ -15,15 +16,28 @@ namespace {
 
 using common::WriteLine;
 
+// Sixteen bytes tested at once; compilers turn these into vector instructions.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
 // True when the bytes hold a control code other than 7, 9, 10, 12, 13 and 27 (Ctrl-Z
-// never reaches here: the text ends before it). Written without branches so that the
-// compiler can test many bytes at once.
+// never reaches here: the text ends before it). Sixteen bytes at a time are tested
+// without branches, the rest one by one.
 bool HasForbiddenCode(std::string_view bytes) {
-  unsigned char found = 0;
-  for (unsigned char c : bytes) {
-    found |= (c < 32) & (c != 7) & (c != 9) & (c != 10) & (c != 12) & (c != 13) & (c != 27);
+  auto forbidden = [](auto c) {
+    return (c < 32) & (c != 7) & (c != 9) & (c != 10) & (c != 12) & (c != 13) & (c != 27);
+  };
+  Bytes16 found = {};
+  size_t i = 0;
+  for (; i + 16 <= bytes.size(); i += 16) {
+    Bytes16 block;
+    std::memcpy(&block, bytes.data() + i, 16);
+    found |= forbidden(block);
   }
-  return found != 0;
+  uint64_t halves[2];
+  std::memcpy(halves, &found, 16);
+  bool any = (halves[0] | halves[1]) != 0;
+  for (; i < bytes.size(); ++i) any = any || forbidden(static_cast<unsigned char>(bytes[i]));
+  return any;
 }
 
 [[noreturn]] void BeepAndEnd(const common::Messages& messages) {

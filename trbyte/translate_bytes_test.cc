@@ -35,9 +35,10 @@ std::string Translate(const table::TranslationTable& t, const std::string& sourc
 TEST(TranslateBytes, MatchesTheLinearScanOnRandomTablesAndSizes) {
   std::mt19937 random(4096);
   const size_t sizes[] = {0, 1, 4095, 4096, 4097, 3 * 4096 + 5, 50'000};
-  for (int trial = 0; trial < 60; ++trial) {
+  for (int trial = 0; trial < 120; ++trial) {
     auto t = std::make_unique<table::TranslationTable>();
-    t->count = std::uniform_int_distribution<>(0, 40)(random);
+    // Tables of a few entries change a few byte values, which are compared for at once.
+    t->count = std::uniform_int_distribution<>(0, trial % 4 == 0 ? 5 : 40)(random);
     bool oneToOne = trial % 2 == 0;
     // Some tables touch only bytes from 128 up, on text that is mostly ASCII.
     bool highOnly = trial % 3 == 1;

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/dos_file.h"
 #include "platform/run.h"
 
@@ -13,8 +17,8 @@ namespace trpipe {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr size_t kInputBlock = 128 * 1024;
-constexpr size_t kOutputBlock = 256 * 1024;  // one write per block for modest growth
+constexpr size_t kInputBlock = 256 * 1024;
+constexpr size_t kOutputBlock = 2 * kInputBlock;  // one write per block for modest growth
 
 // Room that the engine makes before each step: a to-string (127 bytes), the bytes of a
 // failed match (126) or a block of copied input (16).
@@ -26,7 +30,6 @@ constexpr size_t kChunkInput = 2 * kChunk;
 constexpr size_t kChunkRoom = kChunk * 16 + 2 * kChunk;
 static_assert(ByteOutput::kMinimumCapacity >= 2 * kChunkRoom);
 
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 // Standard output under the I/O check.
 class StandardOutput : public ByteOutput {
@@ -97,27 +100,50 @@ Bytes16 EveryByte(char c) {
   return all;
 }
 
-// The high bit of each byte of a mask of 0x00 and 0xFF bytes, gathered into one bit per
-// byte in memory order.
-unsigned ByteBits(uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::big) mask = __builtin_bswap64(mask);
-  return static_cast<unsigned>(((mask & kHighBits) * 0x0002040810204081ull) >> 56);
-}
-
-// One bit per byte of a block, set where the byte is c.
-unsigned BitsWhere(const char* bytes, const Bytes16& c) {
+Bytes16 Load16(const char* bytes) {
   Bytes16 block;
   std::memcpy(&block, bytes, 16);
-  auto equal = block == c;
-  uint64_t halves[2];
-  std::memcpy(halves, &equal, 16);
-  return ByteBits(halves[0]) | ByteBits(halves[1]) << 8;
+  return block;
 }
 
-void Copy64(char* to, const char* from) {
-  char block[kChunk];
-  std::memcpy(block, from, kChunk);
-  std::memcpy(to, block, kChunk);
+// One bit per byte of a mask of 0x00 and 0xFF bytes, in memory order: SSE2's movemask
+// where there is one, else the high bits gathered by a multiplication.
+unsigned MaskBits(Bytes16 mask) {
+#if defined(__SSE2__)
+  __m128i m;
+  std::memcpy(&m, &mask, 16);
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+#else
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  uint64_t halves[2];
+  std::memcpy(halves, &mask, 16);
+  auto gather = [](uint64_t half) {
+    if constexpr (std::endian::native == std::endian::big) half = __builtin_bswap64(half);
+    return static_cast<unsigned>(((half & kHighBits) * 0x0002040810204081ull) >> 56);
+  };
+  return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+}
+
+void Copy64(char* to, const char* from) { std::memcpy(to, from, kChunk); }
+
+// Where a match can start among the 64 positions from p, one bit each: where the first
+// byte is the first from-code and, for kWidth 2, the second the second, for kWidth 3 the
+// third the third. The bytes up to p + 64 + kWidth - 1 are read. The four blocks are
+// tested together first, since most hold no candidate.
+template <int kWidth>
+inline uint64_t StartsIn64(const char* p, const Bytes16 (&codes)[3]) {
+  // Written out block by block, so that the masks stay in registers.
+  auto block = [&codes](const char* at) {
+    Bytes16 hit = Load16(at) == codes[0];
+    if constexpr (kWidth == 2) hit &= Load16(at + 1) == codes[1];
+    if constexpr (kWidth == 3) hit &= Load16(at + 2) == codes[2];
+    return hit;
+  };
+  const Bytes16 h0 = block(p), h1 = block(p + 16), h2 = block(p + 32), h3 = block(p + 48);
+  if (MaskBits(h0 | h1 | h2 | h3) == 0) return 0;
+  return uint64_t{MaskBits(h0)} | uint64_t{MaskBits(h1)} << 16 | uint64_t{MaskBits(h2)} << 32 |
+         uint64_t{MaskBits(h3)} << 48;
 }
 
 }  // namespace
@@ -146,15 +172,14 @@ void StreamSubstitution::FeedToEmptyFrom(std::string_view input, ByteOutput& out
 const char* StreamSubstitution::ReplaceBytesInChunks(const char* p, const char* const end,
                                                      ByteOutput& output) {
   Cursor out(output);
-  const Bytes16 firsts = EveryByte(from_[0]);
+  const Bytes16 codes[3] = {EveryByte(from_[0])};
   const size_t toCount = toCount_;
   const ptrdiff_t growth = static_cast<ptrdiff_t>(toCount) - 1;
   char to[16];
   std::memcpy(to, to_, 16);
   while (static_cast<size_t>(end - p) >= kChunkInput) {
     out.MakeRoom(kChunkRoom);
-    uint64_t hits = 0;
-    for (size_t b = 0; b < kChunk; b += 16) hits |= uint64_t{BitsWhere(p + b, firsts)} << b;
+    uint64_t hits = StartsIn64<1>(p, codes);
     Copy64(out.at, p);
     char* at = out.at;
     while (hits != 0) {
@@ -173,48 +198,36 @@ const char* StreamSubstitution::ReplaceBytesInChunks(const char* p, const char* 
 
 namespace {
 
-// Where a match can begin: the first from-code, followed by the second when there is one.
+// Where a match can begin: the first from-codes, as many as the scan tests at once (the
+// byte-wise tail tests two).
 struct Candidate {
   char first;
   char second;
-  Bytes16 firsts;
-  Bytes16 seconds;
+  Bytes16 codes[3];
 };
 
 // Copies the input from p up to the next candidate and leaves p there; false when the
-// piece ends first. Sixteen bytes at a time are stored whole before their candidate is
-// known, since the cursor then stops at the candidate; the second byte is read one ahead.
-template <bool kOneByteFrom>
+// piece ends first. Sixty-four bytes at a time are stored whole before their candidate is
+// known, since the cursor then stops at the candidate.
+template <int kWidth>
 inline bool CopyToCandidate(const char*& p, const char* const end, Cursor& out,
                             const Candidate& candidate) {
-  while (end - p > 16) {
-    if (out.limit - out.at < 16) out.MakeRoom();
-    Bytes16 here;
-    std::memcpy(&here, p, 16);
-    std::memcpy(out.at, &here, 16);
-    auto hits = here == candidate.firsts;
-    if constexpr (!kOneByteFrom) {
-      Bytes16 next;
-      std::memcpy(&next, p + 1, 16);
-      hits &= next == candidate.seconds;
-    }
-    uint64_t halves[2];
-    std::memcpy(halves, &hits, 16);
-    if ((halves[0] | halves[1]) == 0) {
-      p += 16;
-      out.at += 16;
+  while (end - p >= static_cast<ptrdiff_t>(kChunk + kWidth - 1)) {
+    if (out.limit - out.at < static_cast<ptrdiff_t>(kChunk)) out.MakeRoom();
+    const uint64_t hits = StartsIn64<kWidth>(p, candidate.codes);
+    Copy64(out.at, p);
+    if (hits == 0) {
+      p += kChunk;
+      out.at += kChunk;
       continue;
     }
-    // The bit above the sixteen keeps the count free of a test for zero.
-    const unsigned bits = ByteBits(halves[0]) | ByteBits(halves[1]) << 8 | 1u << 16;
-    const size_t k = static_cast<size_t>(std::countr_zero(bits));
+    const size_t k = static_cast<size_t>(std::countr_zero(hits));
     p += k;
     out.at += k;
     return true;
   }
   for (; p < end; ++p) {
-    if (*p == candidate.first &&
-        (kOneByteFrom || p + 1 == end || p[1] == candidate.second)) {
+    if (*p == candidate.first && (kWidth == 1 || p + 1 == end || p[1] == candidate.second)) {
       return true;
     }
     if (out.at == out.limit) out.MakeRoom();
@@ -227,19 +240,25 @@ inline bool CopyToCandidate(const char*& p, const char* const end, Cursor& out,
 
 // The input is copied up to the next candidate. Where the first from-code is not
 // followed by the second, its match fails at once and matching goes on with the next
-// byte, as for any other byte, so only candidates need a look. At a candidate the input is
+// byte, as for any other byte, so only candidates need a look. Where the first two match
+// and the third does not, the match fails at the third byte and the second one is never
+// tried as a start: when the second from-code differs from the first, it could not start
+// one anyway, and the scan may test the first and the third byte instead (kWidth 3),
+// which rules out more places in words; else it tests the first two. At a candidate the input is
 // compared with the rest of the from-string. A mismatch gives the matched bytes up
 // unchanged, and the scan goes on at the mismatching byte, which only the first
 // from-code can claim: a match that began inside the failed one is never looked for.
 // The end of the piece leaves a match pending, with only its length kept.
-template <bool kOneByteFrom>
+template <int kWidth>
 void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& output) {
+  constexpr bool kOneByteFrom = kWidth == 1;
   Cursor out(output);
   // Locals, since every byte stored through the cursor might otherwise alias a member.
   const size_t count = fromCount_;
   const size_t toCount = toCount_;
   const char second = kOneByteFrom ? 0 : from_[1];
-  const Candidate candidate = {from_[0], second, EveryByte(from_[0]), EveryByte(second)};
+  const char third = kWidth == 3 ? from_[2] : 0;
+  const Candidate candidate = {from_[0], second, {EveryByte(from_[0]), EveryByte(second), EveryByte(third)}};
   auto writeTo = [&] {
     if (toCount <= 16) {
       std::memcpy(out.at, to_, 16);  // the padding makes one fixed-size copy
@@ -267,7 +286,7 @@ void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& 
     matched_ = 0;
   }
 
-  while (CopyToCandidate<kOneByteFrom>(p, end, out, candidate)) {
+  while (CopyToCandidate<kWidth>(p, end, out, candidate)) {
     out.MakeRoom();
     if constexpr (kOneByteFrom) {
       ++p;
@@ -303,9 +322,11 @@ void StreamSubstitution::Feed(std::string_view input, ByteOutput& output) {
     FeedToEmptyFrom(input, output);
   } else if (fromCount_ == 1) {
     if (toCount_ <= 16) p = ReplaceBytesInChunks(p, end, output);
-    Scan<true>(p, end, output);
+    Scan<1>(p, end, output);
+  } else if (fromCount_ >= 3 && from_[1] != from_[0]) {
+    Scan<3>(p, end, output);
   } else {
-    Scan<false>(p, end, output);
+    Scan<2>(p, end, output);
   }
 }
 

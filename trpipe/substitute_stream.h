@@ -54,7 +54,8 @@ class StreamSubstitution {
 
  private:
   void FeedToEmptyFrom(std::string_view input, ByteOutput& out);
-  template <bool kOneByteFrom>
+  // kWidth: how many leading from-codes the scan for candidates tests (1 to 3).
+  template <int kWidth>
   void Scan(const char* p, const char* end, ByteOutput& out);
   const char* ReplaceBytesInChunks(const char* p, const char* end, ByteOutput& out);
 

@@ -84,6 +84,13 @@ TEST(StreamSubstitution, GivesTheOutputOfTheExamples) {
       {Codes("a"), Codes({0, 200, -1, 255}), "a", z + "\xC8\xFF"},
       {Codes("abab"), Codes("X"), "abababab", "XX"},
       {Codes("abab"), Codes("X"), "abaabab", "abaX"},
+      // Long inputs, which the scan tests 64 bytes at a time.
+      {Codes("abc"), Codes("X"), std::string(100, '-') + "ababc" + std::string(70, '-'),
+       std::string(100, '-') + "abX" + std::string(70, '-')},
+      {Codes("aba"), Codes("X"), std::string(70, 'b') + "ababa" + std::string(70, 'a'),
+       std::string(70, 'b') + "Xba" + std::string(70, 'a')},
+      {Codes("aab"), Codes("X"), std::string(80, 'a') + "b" + std::string(80, 'c'),
+       std::string(78, 'a') + "X" + std::string(80, 'c')},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Substitute(c.from, c.to, c.input), c.output) << c.input;
