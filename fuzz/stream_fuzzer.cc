@@ -9,24 +9,12 @@
 #include "fuzz/alphabet.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/models.h"
+#include "tests/support/string_output.h"
 #include "trpipe/substitute_stream.h"
 
 namespace {
 
-// The buffer of a StringOutput, made before the output that uses it.
-struct OutputStorage {
-  std::vector<char> bytes;
-};
-
-class StringOutput : private OutputStorage, public trpipe::ByteOutput {
- public:
-  explicit StringOutput(size_t capacity)
-      : OutputStorage{std::vector<char>(capacity)}, ByteOutput(bytes) {}
-  std::string text;
-
- protected:
-  void Pass(std::string_view block) override { text += block; }
-};
+using testing_support::StringOutput;
 
 // A string length: mostly short, now and then up to the 127 codes a string holds.
 size_t Length(fuzzing::FuzzInput& input) {

@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "fuzz/models.h"
+#include "tests/support/string_output.h"
 
 namespace {
 
 using trpipe::CodeString;
 
-// The buffer of a StringOutput, made before the output that uses it.
-struct OutputStorage {
-  std::vector<char> bytes;
-};
-
-// Output collected in memory through a buffer of the given size.
-class StringOutput : private OutputStorage, public trpipe::ByteOutput {
- public:
-  explicit StringOutput(size_t capacity)
-      : OutputStorage{std::vector<char>(capacity)}, ByteOutput(bytes) {}
-  std::string text;
-
- protected:
-  void Pass(std::string_view block) override { text += block; }
-};
+using testing_support::StringOutput;
 
 CodeString Codes(const std::vector<int>& codes) {
   CodeString result;
