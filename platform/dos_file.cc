@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -179,6 +181,17 @@ int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got) {
   return 0;
 }
 
+namespace {
+
+// The DOS result of a failed write: 0 for a full disk, whose write only stops short.
+int WriteFailure(ssize_t negativeErrno) {
+  const int error = static_cast<int>(-negativeErrno);
+  const bool diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  return diskFull ? 0 : DosErrorFor(error, HostOp::kModify);
+}
+
+}  // namespace
+
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written) {
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -186,9 +199,7 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
     ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
     if (n < 0) {
       *written = done;
-      int error = static_cast<int>(-n);
-      bool diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
-      return diskFull ? 0 : DosErrorFor(error, HostOp::kModify);
+      return WriteFailure(n);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -201,6 +212,39 @@ void xWriteAll(DosFile& file, const void* buffer, size_t count, CodeLocation whe
   size_t written = 0;
   xCheck(WriteBlock(file, buffer, count, &written), where);
   if (written < count) RuntimeErrorStop(dos::kDiskWriteError, where);
+}
+
+void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
+                       CodeLocation where) {
+  constexpr int kBatch = 1024;  // IOV_MAX on Linux
+  struct iovec batch[kBatch];
+  size_t next = 0;    // the first piece not yet written whole
+  size_t written = 0;  // how much of it is
+  for (;;) {
+    while (next < pieces.size() && written == pieces[next].size()) {
+      ++next;
+      written = 0;
+    }
+    if (next == pieces.size()) return;
+    int count = 0;
+    for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+      const size_t skip = i == next ? written : 0;
+      // writev(2) takes non-const pointers but only reads through them.
+      batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
+    }
+    ssize_t n = Host().WriteGathered(file.fd(), batch, count);
+    if (n < 0) xCheck(WriteFailure(n), where);
+    if (n <= 0) RuntimeErrorStop(dos::kDiskWriteError, where);
+    for (size_t left = static_cast<size_t>(n); left > 0;) {
+      const size_t take = std::min(left, pieces[next].size() - written);
+      written += take;
+      left -= take;
+      if (written == pieces[next].size()) {
+        ++next;
+        written = 0;
+      }
+    }
+  }
 }
 
 int CloseFile(DosFile& file) {

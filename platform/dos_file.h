@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/dos_path.h"
@@ -60,6 +61,11 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
 /// when the disk is full), reported at the caller's location.
 void xWriteAll(DosFile& file, const void* buffer, size_t count,
                CodeLocation where = CodeLocation::Here());
+
+/// xWriteAll for pieces of output that lie apart in memory: every byte of every piece, in
+/// order, with one system call for up to a thousand pieces.
+void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
+                       CodeLocation where = CodeLocation::Here());
 
 /// Closes the handle and reports the result; the handle is closed either way.
 int CloseFile(DosFile& file);

@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/stamp.h"
@@ -139,4 +144,66 @@ TEST(OpenForReading, AFileNeverTakesTheNumberOfAClosedStandardHandle) {
   ASSERT_EQ(created, 0);
   EXPECT_GT(read.fd(), 2);
   EXPECT_GT(written.fd(), 2);
+}
+
+namespace {
+// A disk that takes at most seven bytes a write, and fills up after a given count.
+class SevenAtATime : public platform::PassThroughHost {
+ public:
+  explicit SevenAtATime(size_t room) : room_(room) {}
+  ssize_t Write(int fd, const void* buffer, size_t count) override {
+    if (room_ == 0) return -ENOSPC;
+    count = std::min({count, size_t{7}, room_});
+    room_ -= count;
+    return PassThroughHost::Write(fd, buffer, count);
+  }
+
+ private:
+  size_t room_;
+};
+
+// Pieces of one to five bytes, more than one gathered write takes, and some empty.
+std::vector<std::string> ManyPieces(std::string* joined) {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 3000; ++i) {
+    pieces.push_back(std::string(static_cast<size_t>(i % 6), static_cast<char>('a' + i % 26)));
+    *joined += pieces.back();
+  }
+  return pieces;
+}
+
+// The exit code of writing the pieces to out.bin, with the host given (or the real one).
+int WriteGathered(const std::vector<std::string>& pieces, platform::HostFiles* host) {
+  DosFile file;
+  EXPECT_EQ(platform::CreateForWriting("out.bin", &file), 0);
+  std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  std::optional<platform::ScopedHost> installed;
+  if (host) installed.emplace(*host);
+  try {
+    platform::xWriteAllGathered(file, views);
+  } catch (const platform::RunEnded& end) {
+    return end.exitCode;
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(xWriteAllGathered, WritesEveryPieceInOrderThroughShortWrites) {
+  TempDir dir;
+  std::string joined;
+  const std::vector<std::string> pieces = ManyPieces(&joined);
+  EXPECT_EQ(WriteGathered(pieces, nullptr), 0);
+  EXPECT_EQ(dir.Read("out.bin"), joined);
+  SevenAtATime slow(SIZE_MAX);
+  EXPECT_EQ(WriteGathered(pieces, &slow), 0);
+  EXPECT_EQ(dir.Read("out.bin"), joined);
+}
+
+TEST(xWriteAllGathered, AFullDiskIsTheRunTimeError101) {
+  TempDir dir;
+  std::string joined;
+  const std::vector<std::string> pieces = ManyPieces(&joined);
+  SevenAtATime full(1000);
+  EXPECT_EQ(WriteGathered(pieces, &full), 101);
+  EXPECT_EQ(dir.Read("out.bin"), joined.substr(0, 1000));
 }

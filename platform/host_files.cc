@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,14 @@ class RealHostFiles : public HostFiles {
     ssize_t n;
     do {
       n = write(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return Result(n);
+  }
+
+  ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) override {
+    ssize_t n;
+    do {
+      n = writev(fd, pieces, count);
     } while (n < 0 && errno == EINTR);
     return Result(n);
   }
@@ -120,6 +129,16 @@ ssize_t PassThroughHost::Read(int fd, void* buffer, size_t count) {
 }
 ssize_t PassThroughHost::Write(int fd, const void* buffer, size_t count) {
   return RealHost().Write(fd, buffer, count);
+}
+ssize_t PassThroughHost::WriteGathered(int fd, const struct iovec* pieces, int count) {
+  ssize_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    ssize_t n = Write(fd, pieces[i].iov_base, pieces[i].iov_len);
+    if (n < 0) return total > 0 ? total : n;
+    total += n;
+    if (static_cast<size_t>(n) < pieces[i].iov_len) break;
+  }
+  return total;
 }
 int PassThroughHost::Close(int fd) { return RealHost().Close(fd); }
 int PassThroughHost::Dup(int fd) { return RealHost().Dup(fd); }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <ctime>
 #include <string>
@@ -22,6 +23,8 @@ class HostFiles {
   virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
   /// write(2): the count written, or -errno.
   virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
+  /// writev(2): the count written from the pieces in order, or -errno.
+  virtual ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) = 0;
   /// close(2): 0 or -errno.
   virtual int Close(int fd) = 0;
   /// dup(2): a new descriptor, or -errno.
@@ -59,12 +62,14 @@ class ScopedHost {
 };
 
 /// A host that passes every call to the real one; tests derive from it and override the
-/// calls they want to fail.
+/// calls they want to fail. A gathered write goes through Write piece by piece, so a
+/// fake that overrides Write sees every byte.
 class PassThroughHost : public HostFiles {
  public:
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, size_t count) override;
   ssize_t Write(int fd, const void* buffer, size_t count) override;
+  ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) override;
   int Close(int fd) override;
   int Dup(int fd) override;
   int Stat(const std::string& path, struct stat* info) override;

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/dos_file.h"
 #include "platform/run.h"
+#include "trpipe/byte_vectors.h"
+#include "trpipe/candidate_scan.h"
 
 namespace trpipe {
 namespace {
@@ -29,6 +27,10 @@ constexpr size_t kChunk = 64;
 constexpr size_t kChunkInput = 2 * kChunk;
 constexpr size_t kChunkRoom = kChunk * 16 + 2 * kChunk;
 static_assert(ByteOutput::kMinimumCapacity >= 2 * kChunkRoom);
+// Unchanged runs at least this long go out from the input block itself: a gathered write
+// takes them from there, so they are not copied into the output on the way.
+constexpr size_t kReferredRun = 1024;
+static_assert(ByteOutput::kMinimumCapacity >= kReferredRun);
 
 
 // Standard output under the I/O check.
@@ -38,8 +40,8 @@ class StandardOutput : public ByteOutput {
       : ByteOutput(buffer), file_(platform::DosFile::Standard(1)) {}
 
  protected:
-  void Pass(std::string_view block) override {
-    platform::xWriteAll(file_, block.data(), block.size());
+  void Pass(std::span<const std::string_view> pieces) override {
+    platform::xWriteAllGathered(file_, pieces);
   }
 
  private:
@@ -52,11 +54,30 @@ ByteOutput::ByteOutput(std::span<char> buffer) : buffer_(buffer.data()), capacit
   assert(capacity_ >= kMinimumCapacity);
 }
 
+void ByteOutput::EndBufferedPiece() {
+  if (used_ == pieceStart_) return;
+  pieces_[pieceCount_++] = std::string_view(buffer_ + pieceStart_, used_ - pieceStart_);
+  pieceStart_ = used_;
+}
+
 void ByteOutput::Flush() {
-  if (used_ == 0) return;
-  size_t count = used_;
+  EndBufferedPiece();
+  if (pieceCount_ == 0) return;
+  const size_t count = pieceCount_;
+  pieceCount_ = 0;
   used_ = 0;
-  Pass(std::string_view(buffer_, count));
+  pieceStart_ = 0;
+  referred_ = false;
+  Pass(std::span<const std::string_view>(pieces_, count));
+}
+
+void ByteOutput::Refer(const char* bytes, size_t count) {
+  if (count == 0) return;
+  // This call may add two pieces, and Flush one more for the bytes written after it.
+  if (pieceCount_ + 3 > kMaxPieces) Flush();
+  EndBufferedPiece();
+  pieces_[pieceCount_++] = std::string_view(bytes, count);
+  referred_ = true;
 }
 
 namespace {
@@ -80,6 +101,17 @@ struct Cursor {
     if (count > 0) std::memcpy(at, bytes, count);
     at += count;
   }
+  /// Appends a run of input: a long one by reference, a short one copied.
+  void PutRun(const char* bytes, size_t count) {
+    if (count >= kReferredRun) {
+      out.MarkWritten(at);
+      out.Refer(bytes, count);
+      Take();
+    } else {
+      MakeRoom(count);
+      Put(bytes, count);
+    }
+  }
   void Take() {
     std::span<char> space = out.FreeSpace();
     at = space.data();
@@ -91,60 +123,7 @@ struct Cursor {
   char* limit;
 };
 
-// Sixteen input bytes compared at once; compilers turn these into vector instructions.
-typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-
-Bytes16 EveryByte(char c) {
-  Bytes16 all;
-  for (int i = 0; i < 16; ++i) all[i] = static_cast<unsigned char>(c);
-  return all;
-}
-
-Bytes16 Load16(const char* bytes) {
-  Bytes16 block;
-  std::memcpy(&block, bytes, 16);
-  return block;
-}
-
-// One bit per byte of a mask of 0x00 and 0xFF bytes, in memory order: SSE2's movemask
-// where there is one, else the high bits gathered by a multiplication.
-unsigned MaskBits(Bytes16 mask) {
-#if defined(__SSE2__)
-  __m128i m;
-  std::memcpy(&m, &mask, 16);
-  return static_cast<unsigned>(_mm_movemask_epi8(m));
-#else
-  constexpr uint64_t kHighBits = 0x8080808080808080ull;
-  uint64_t halves[2];
-  std::memcpy(halves, &mask, 16);
-  auto gather = [](uint64_t half) {
-    if constexpr (std::endian::native == std::endian::big) half = __builtin_bswap64(half);
-    return static_cast<unsigned>(((half & kHighBits) * 0x0002040810204081ull) >> 56);
-  };
-  return gather(halves[0]) | gather(halves[1]) << 8;
-#endif
-}
-
 void Copy64(char* to, const char* from) { std::memcpy(to, from, kChunk); }
-
-// Where a match can start among the 64 positions from p, one bit each: where the first
-// byte is the first from-code and, for kWidth 2, the second the second, for kWidth 3 the
-// third the third. The bytes up to p + 64 + kWidth - 1 are read. The four blocks are
-// tested together first, since most hold no candidate.
-template <int kWidth>
-inline uint64_t StartsIn64(const char* p, const Bytes16 (&codes)[3]) {
-  // Written out block by block, so that the masks stay in registers.
-  auto block = [&codes](const char* at) {
-    Bytes16 hit = Load16(at) == codes[0];
-    if constexpr (kWidth == 2) hit &= Load16(at + 1) == codes[1];
-    if constexpr (kWidth == 3) hit &= Load16(at + 2) == codes[2];
-    return hit;
-  };
-  const Bytes16 h0 = block(p), h1 = block(p + 16), h2 = block(p + 32), h3 = block(p + 48);
-  if (MaskBits(h0 | h1 | h2 | h3) == 0) return 0;
-  return uint64_t{MaskBits(h0)} | uint64_t{MaskBits(h1)} << 16 | uint64_t{MaskBits(h2)} << 32 |
-         uint64_t{MaskBits(h3)} << 48;
-}
 
 }  // namespace
 
@@ -198,55 +177,36 @@ const char* StreamSubstitution::ReplaceBytesInChunks(const char* p, const char* 
 
 namespace {
 
-// Where a match can begin: the first from-codes, as many as the scan tests at once (the
-// byte-wise tail tests two).
-struct Candidate {
-  char first;
-  char second;
-  Bytes16 codes[3];
-};
-
 // Copies the input from p up to the next candidate and leaves p there; false when the
-// piece ends first. Sixty-four bytes at a time are stored whole before their candidate is
-// known, since the cursor then stops at the candidate.
+// piece ends first.
 template <int kWidth>
 inline bool CopyToCandidate(const char*& p, const char* const end, Cursor& out,
-                            const Candidate& candidate) {
-  while (end - p >= static_cast<ptrdiff_t>(kChunk + kWidth - 1)) {
-    if (out.limit - out.at < static_cast<ptrdiff_t>(kChunk)) out.MakeRoom();
-    const uint64_t hits = StartsIn64<kWidth>(p, candidate.codes);
-    Copy64(out.at, p);
-    if (hits == 0) {
-      p += kChunk;
-      out.at += kChunk;
-      continue;
-    }
-    const size_t k = static_cast<size_t>(std::countr_zero(hits));
-    p += k;
-    out.at += k;
-    return true;
+                            CandidateFinder find, const CandidateCodes& codes) {
+  const char* const run = p;
+  bool found = find(&p, end, codes);
+  if (!found) {
+    // The last bytes, too few for the finder; here the second code is tested.
+    auto startsHere = [&](const char* at) {
+      return *at == codes.first && (kWidth == 1 || at + 1 == end || at[1] == codes.second);
+    };
+    while (p < end && !startsHere(p)) ++p;
+    found = p < end;
   }
-  for (; p < end; ++p) {
-    if (*p == candidate.first && (kWidth == 1 || p + 1 == end || p[1] == candidate.second)) {
-      return true;
-    }
-    if (out.at == out.limit) out.MakeRoom();
-    *out.at++ = *p;
-  }
-  return false;
+  out.PutRun(run, static_cast<size_t>(p - run));
+  return found;
 }
 
 }  // namespace
 
-// The input is copied up to the next candidate. Where the first from-code is not
-// followed by the second, its match fails at once and matching goes on with the next
+// The input goes out unchanged up to the next candidate. Where the first from-code is
+// not followed by the second, its match fails at once and matching goes on with the next
 // byte, as for any other byte, so only candidates need a look. Where the first two match
 // and the third does not, the match fails at the third byte and the second one is never
 // tried as a start: when the second from-code differs from the first, it could not start
 // one anyway, and the scan may test the first and the third byte instead (kWidth 3),
-// which rules out more places in words; else it tests the first two. At a candidate the input is
-// compared with the rest of the from-string. A mismatch gives the matched bytes up
-// unchanged, and the scan goes on at the mismatching byte, which only the first
+// which rules out more places in words; else it tests the first two. At a candidate the
+// input is compared with the rest of the from-string. A mismatch gives the matched bytes
+// up unchanged, and the scan goes on at the mismatching byte, which only the first
 // from-code can claim: a match that began inside the failed one is never looked for.
 // The end of the piece leaves a match pending, with only its length kept.
 template <int kWidth>
@@ -258,7 +218,8 @@ void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& 
   const size_t toCount = toCount_;
   const char second = kOneByteFrom ? 0 : from_[1];
   const char third = kWidth == 3 ? from_[2] : 0;
-  const Candidate candidate = {from_[0], second, {EveryByte(from_[0]), EveryByte(second), EveryByte(third)}};
+  const CandidateCodes codes = {from_[0], second, third};
+  const CandidateFinder find = FastestCandidateFinder(kWidth);
   auto writeTo = [&] {
     if (toCount <= 16) {
       std::memcpy(out.at, to_, 16);  // the padding makes one fixed-size copy
@@ -286,7 +247,7 @@ void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& 
     matched_ = 0;
   }
 
-  while (CopyToCandidate<kWidth>(p, end, out, candidate)) {
+  while (CopyToCandidate<kWidth>(p, end, out, find, codes)) {
     out.MakeRoom();
     if constexpr (kOneByteFrom) {
       ++p;
@@ -328,6 +289,7 @@ void StreamSubstitution::Feed(std::string_view input, ByteOutput& output) {
   } else {
     Scan<2>(p, end, output);
   }
+  if (output.HasReferences()) output.Flush();
 }
 
 void StreamSubstitution::Finish(ByteOutput& output) {

@@ -10,7 +10,8 @@
 
 namespace trpipe {
 
-/// Where substituted bytes go: a buffer that is passed on in blocks.
+/// Where substituted bytes go: a buffer for the bytes the engine makes, and references to
+/// long runs of input that go out unchanged, passed on together in pieces.
 class ByteOutput {
  public:
   /// The smallest buffer: room for the largest piece the engine writes at once.
@@ -22,7 +23,7 @@ class ByteOutput {
   ByteOutput(const ByteOutput&) = delete;
   ByteOutput& operator=(const ByteOutput&) = delete;
 
-  /// Passes the buffered bytes on.
+  /// Passes everything written and referred to so far on.
   void Flush();
 
   /// The free part of the buffer, which a writer fills from its start.
@@ -30,14 +31,30 @@ class ByteOutput {
   /// Takes the free space up to end as written.
   void MarkWritten(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
 
+  /// Appends count bytes where they stand instead of copying them; they must stay as they
+  /// are until the next Flush. May flush, which empties the buffer.
+  void Refer(const char* bytes, size_t count);
+  /// Whether a Flush is owed to bytes that were referred to.
+  bool HasReferences() const { return referred_; }
+
  protected:
-  /// Takes one block of output.
-  virtual void Pass(std::string_view block) = 0;
+  /// Takes the output since the last flush, in order, in at most kMaxPieces pieces.
+  virtual void Pass(std::span<const std::string_view> pieces) = 0;
+
+  /// The most pieces one Pass is given: as many as one gathered write takes.
+  static constexpr size_t kMaxPieces = 1024;
 
  private:
+  // Makes the bytes written since the last piece a piece of their own.
+  void EndBufferedPiece();
+
   char* buffer_;
   size_t capacity_;
   size_t used_ = 0;
+  size_t pieceStart_ = 0;  // where the written bytes not yet in a piece begin
+  std::string_view pieces_[kMaxPieces];
+  size_t pieceCount_ = 0;
+  bool referred_ = false;
 };
 
 /// The matcher of one translation over input given in pieces. Only the count of matched
@@ -47,7 +64,8 @@ class StreamSubstitution {
  public:
   /// A matcher with no match in progress; -1 codes of the to-string write nothing.
   StreamSubstitution(const CodeString& from, const CodeString& to);
-  /// Substitutes a piece of input into out.
+  /// Substitutes a piece of input into out. Long unchanged runs are referred to, and
+  /// passed on before Feed returns, so the input may change afterwards.
   void Feed(std::string_view input, ByteOutput& out);
   /// Ends the input: the bytes of an unfinished match go out unchanged.
   void Finish(ByteOutput& out);

@@ -100,6 +100,33 @@ TEST(StreamSubstitution, HoldsBackOnlyTheBytesOfAnUnfinishedMatch) {
   EXPECT_EQ(out.text, "xyXab");
 }
 
+// Long unchanged runs go out by reference to the input: they must be passed on before Feed
+// returns, however many there are, and stay in order with the bytes made between them.
+TEST(StreamSubstitution, PassesLongRunsOnBeforeTheInputIsReused) {
+  std::mt19937 random(11);
+  std::string input;
+  while (input.size() < 3'000'000) {
+    input.append(std::uniform_int_distribution<size_t>(1000, 1100)(random), 'x');
+    input += random() % 8 ? "fox" : "fo";
+  }
+  for (const CodeString& from : {Codes("fox"), Codes("ff"), Codes("o")}) {
+    const CodeString to = Codes("wolf and a long to-string");
+    StringOutput out(trpipe::ByteOutput::kMinimumCapacity);
+    trpipe::StreamSubstitution substitution(from, to);
+    std::string block;
+    for (size_t at = 0; at < input.size();) {
+      const size_t n = std::min(input.size() - at, size_t{1} << (10 + random() % 12));
+      block.assign(input, at, n);
+      substitution.Feed(block, out);
+      block.assign(n, '#');  // the next read overwrites the block
+      at += n;
+    }
+    substitution.Finish(out);
+    out.Flush();
+    ASSERT_EQ(out.text, Model(from, to, input));
+  }
+}
+
 TEST(StreamSubstitution, AgreesWithTheLiteralStepsOnRandomStreams) {
   std::mt19937 random(20240517);
   auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };

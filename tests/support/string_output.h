@@ -1,6 +1,7 @@
 // Output of trpipe's stream engine collected in memory, through a buffer of a given size.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ class StringOutput : private OutputStorage, public trpipe::ByteOutput {
   std::string text;
 
  protected:
-  void Pass(std::string_view block) override { text += block; }
+  void Pass(std::span<const std::string_view> pieces) override {
+    for (std::string_view piece : pieces) text += piece;
+  }
 };
 
 }  // namespace testing_support
