@@ -18,8 +18,8 @@ constexpr char kCtrlZ = 26;
 constexpr size_t kInputBlock = 256 * 1024;
 constexpr size_t kOutputBlock = 2 * kInputBlock;  // one write per block for modest growth
 
-// Room that the engine makes before each step: a to-string (127 bytes), the bytes of a
-// failed match (126) or a block of copied input (16).
+// Room that the engine makes before each step: a to-string (127 bytes) or the bytes of a
+// failed match (126), either stored as a block of at least 16.
 constexpr size_t kStepRoom = 256;
 // The input and the room for one chunk of the byte replacement: 64 bytes that may all be
 // replaced by 16, and the block stores that reach past them.
@@ -67,7 +67,6 @@ void ByteOutput::Flush() {
   pieceCount_ = 0;
   used_ = 0;
   pieceStart_ = 0;
-  referred_ = false;
   Pass(std::span<const std::string_view>(pieces_, count));
 }
 
@@ -77,7 +76,6 @@ void ByteOutput::Refer(const char* bytes, size_t count) {
   if (pieceCount_ + 3 > kMaxPieces) Flush();
   EndBufferedPiece();
   pieces_[pieceCount_++] = std::string_view(bytes, count);
-  referred_ = true;
 }
 
 namespace {

@@ -35,7 +35,7 @@ class ByteOutput {
   /// are until the next Flush. May flush, which empties the buffer.
   void Refer(const char* bytes, size_t count);
   /// Whether a Flush is owed to bytes that were referred to.
-  bool HasReferences() const { return referred_; }
+  bool HasReferences() const { return pieceCount_ > 0; }
 
  protected:
   /// Takes the output since the last flush, in order, in at most kMaxPieces pieces.
@@ -52,9 +52,9 @@ class ByteOutput {
   size_t capacity_;
   size_t used_ = 0;
   size_t pieceStart_ = 0;  // where the written bytes not yet in a piece begin
+  // Pieces are made only when bytes are referred to, and passed on by the next Flush.
   std::string_view pieces_[kMaxPieces];
   size_t pieceCount_ = 0;
-  bool referred_ = false;
 };
 
 /// The matcher of one translation over input given in pieces. Only the count of matched
