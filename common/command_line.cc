@@ -1,6 +1,7 @@
 #include "common/command_line.h"
 
 #include "common/names.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 
 namespace common {
@@ -11,7 +12,7 @@ FilterNames SplitParameters(std::span<char* const> params) {
   int taken = 0;
   for (const char* param : params) {
     if (param[0] == '/') continue;
-    if (taken < 3) *slots[taken++] = param;
+    if (taken < 3) *slots[taken++] = platform::NameParameter(param);
   }
   return names;
 }

@@ -3,6 +3,7 @@
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
+#include "files/open_destination.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
@@ -17,6 +18,21 @@ using common::WriteLine;
 bool IsSameFile(std::string_view source, std::string_view destination) {
   return common::LowerCase(source) == common::LowerCase(destination) ||
          platform::SameHostFile(source, destination);
+}
+
+// Makes the work file the run's own, waiting while another run in the directory uses it;
+// true when an earlier run left it behind. A name that cannot be the work file (a link,
+// a directory, a directory that may not be written) ends the run with the refusal the
+// translation would have met.
+bool ClaimWorkFile(const common::Messages& messages, std::string_view workFile) {
+  const platform::WorkFileClaim claim = platform::ClaimWorkFile(workFile, [&] {
+    WriteLine(messages, "WAITING FOR ", workFile, ", IN USE BY ANOTHER RUN");
+  });
+  if (claim.error != 0) {
+    ReportRefusal(messages, workFile, claim.error);
+    platform::EndRun();
+  }
+  return claim.leftBehind;
 }
 
 // Asks the question unless force answers it; a no ends the run silently.
@@ -60,8 +76,14 @@ Destination CheckDestination(const common::Messages& messages, std::string_view 
     result.workFileUsed = true;
     *destination = WorkFileName;
   }
-  int code = 0;
-  if (!force && common::CanOpenFile(*destination, &code)) {
+  bool exists = false;
+  if (result.workFileUsed) {
+    exists = ClaimWorkFile(messages, *destination);
+  } else {
+    int code = 0;
+    exists = common::CanOpenFile(*destination, &code);
+  }
+  if (!force && exists) {
     WriteLine(messages, "FILE ", *destination, " ALREADY EXISTS");
     ConfirmOrEnd(messages, "OVERWRITE", force);
   }

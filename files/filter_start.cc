@@ -1,14 +1,39 @@
 #include "files/filter_start.h"
 
 #include "common/banner.h"
+#include "common/file_probe.h"
 #include "files/destination.h"
 #include "files/source_checks.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
 #include "platform/run.h"
+#include "platform/text_out.h"
 #include "table/display.h"
 #include "table/loader.h"
 #include "table/locate.h"
 
 namespace files {
+namespace {
+
+// Standard output carries the messages, so it cannot be a file that the run reads or
+// writes: the banner is all that reaches it, and the refusal goes to the console.
+void RefuseStandardOutputAsDataFile(const common::FilterNames& names) {
+  const struct {
+    std::string_view name;
+    std::string_view role;
+  } files[] = {{names.source, "SOURCE"}, {names.destination, "DESTINATION"}};
+  for (const auto& file : files) {
+    if (!platform::HandleIsFile(platform::kStandardOutput, file.name)) continue;
+    char buffer[512];
+    platform::TextOut console(platform::DosFile::Standard(platform::kConsoleOutput), buffer,
+                              platform::Flushing::kEachLine);
+    common::WriteLine(common::Messages(console, common::IoCheck::kOff), "STANDARD OUTPUT IS THE ",
+                      file.role, " FILE ", common::FullLowerCasePath(file.name));
+    platform::EndRun();
+  }
+}
+
+}  // namespace
 
 FilterStart StartFilterRun(const common::Messages& messages, std::span<char* const> params,
                            const FilterProgram& program, table::TranslationTable* table) {
@@ -29,6 +54,7 @@ FilterStart StartFilterRun(const common::Messages& messages, std::span<char* con
     program.showShortUsage(messages.Unchecked());
     platform::EndRun();
   }
+  RefuseStandardOutputAsDataFile(start.names);
   start.switches = common::ParseSwitches(messages, params, program.showUsage);
   common::EndLine(messages);
 

@@ -6,9 +6,7 @@
 #include "platform/dos_error.h"
 
 namespace files {
-namespace {
 
-// Writes why the destination could not be created; always returns true (openFailed).
 bool ReportRefusal(const common::Messages& messages, std::string_view name, int code) {
   common::WriteLine(messages, "FILE ACCESS TO ", name, " DENIED");
   switch (code) {
@@ -24,8 +22,6 @@ bool ReportRefusal(const common::Messages& messages, std::string_view name, int 
   }
   return true;
 }
-
-}  // namespace
 
 bool OpenTextDestination(const common::Messages& messages, platform::TextOut* stream,
                          std::string_view name, bool destinationIsFile, bool directScreen,

@@ -10,6 +10,10 @@
 
 namespace files {
 
+/// Writes why the destination could not be created ("FILE ACCESS TO ... DENIED" and the
+/// reason for the DOS error); always returns true (openFailed).
+bool ReportRefusal(const common::Messages& messages, std::string_view name, int code);
+
 /// Creates trline's destination through the caller's buffer: the named file or device,
 /// the console (standard error) for CON, or standard output for CON without direct
 /// screen output (/n). Returns true (openFailed) after the refusal's messages.

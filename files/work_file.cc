@@ -15,7 +15,8 @@ constexpr size_t kCopyBufferSize = 65'535;
 
 }  // namespace
 
-CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target) {
+CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target,
+                        const platform::FileAttributes* keep) {
   // The host always has the memory DOS asked for; a failed allocation is still reported.
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
   if (!buffer) return CopyStatus::OutOfMemory;
@@ -29,7 +30,7 @@ CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target) {
     return CopyStatus::TargetExists;
   }
   platform::DosFile copy;
-  if (platform::CreateForWriting(target, &copy) != 0) {
+  if (platform::CreateForWriting(target, &copy, keep) != 0) {
     platform::CloseFile(work);
     return CopyStatus::TargetProtected;
   }
@@ -67,27 +68,48 @@ CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target) {
 void ReplaceSourceFromWorkFile(const common::Messages& messages, std::string_view source,
                                std::string_view workFile) {
   using common::WriteLine;
+  // The new source keeps what the old one was besides its text.
+  platform::FileAttributes attributes;
+  const bool keep = platform::ReadFileAttributes(source, &attributes) == 0;
+  bool sourceDeleted = false;
+  // After a failure, where the user finds the text.
+  auto sourceUnchanged = [&] { WriteLine(messages, "FILE ", source, " IS UNCHANGED"); };
+  auto keptInWorkFile = [&] { WriteLine(messages, "THE TRANSLATION IS KEPT IN ", workFile); };
   for (;;) {
-    switch (CopyWorkFile(workFile, source)) {
+    switch (CopyWorkFile(workFile, source, keep ? &attributes : nullptr)) {
       case CopyStatus::CopyDone:
+        // The new source is on the disk before the work file goes.
+        platform::xCheck(platform::SyncFile(source));
+        platform::xCheck(platform::SyncDirectoryOf(source));
         if (platform::DeleteFile(workFile) == 0) return;
         WriteLine(messages, "ERROR IN DELETING WORK FILE ", workFile);
         break;
       case CopyStatus::WorkFileLost:
         WriteLine(messages, "WORK FILE ", workFile, " HAS BEEN LOST");
+        if (!sourceDeleted) sourceUnchanged();
         break;
       case CopyStatus::TargetExists:
-        if (platform::DeleteFile(source) == 0) continue;
+        // The whole translation is on the disk before the source goes.
+        platform::xCheck(platform::SyncFile(workFile));
+        platform::xCheck(platform::SyncDirectoryOf(workFile));
+        if (platform::DeleteFile(source) == 0) {
+          sourceDeleted = true;
+          continue;
+        }
         WriteLine(messages, "FILE ", source, " CANNOT BE REWRITTEN");
+        sourceUnchanged();
         break;
       case CopyStatus::TargetProtected:
         WriteLine(messages, "FILE ", source, " IS PROTECTED");
+        keptInWorkFile();
         break;
       case CopyStatus::WriteFailed:
         WriteLine(messages, "ERROR IN WRITING TO ", source);
+        keptInWorkFile();
         break;
       case CopyStatus::DiskFull:
         WriteLine(messages, "ERROR: DIKS PROBABLY FULL");
+        keptInWorkFile();
         break;
       case CopyStatus::StampFailed:
         WriteLine(messages, "Warning, date stamp error in ", source);
@@ -95,6 +117,11 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, std::string_vie
         return;
       case CopyStatus::OutOfMemory:
         WriteLine(messages, "Out of memory");
+        if (sourceDeleted) {
+          keptInWorkFile();
+        } else {
+          sourceUnchanged();
+        }
         break;
     }
     common::Beep(messages);

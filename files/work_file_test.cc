@@ -17,6 +17,9 @@ using testing_support::TempDir;
 
 namespace {
 
+// The line after a failure that leaves the whole translation only in the work file.
+const std::string kKept = "THE TRANSLATION IS KEPT IN work.tmp\r\n\a";
+
 // Faults the target of the copies below.
 class FaultyDisk : public testing_support::FaultyDisk {
  public:
@@ -86,7 +89,7 @@ TEST(ReplaceSourceFromWorkFile, AReadOnlySourceCannotBeRewrittenAndStaysAsItWas)
   dir.Write("work.tmp", "new");
   EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                platform::RunEnded);
-  EXPECT_EQ(captured.Text(), "FILE src.txt CANNOT BE REWRITTEN\r\n\a");
+  EXPECT_EQ(captured.Text(), "FILE src.txt CANNOT BE REWRITTEN\r\nFILE src.txt IS UNCHANGED\r\n\a");
   EXPECT_EQ(dir.Read("src.txt"), "old");
   EXPECT_EQ(dir.Read("work.tmp"), "new");
 }
@@ -101,7 +104,7 @@ TEST(ReplaceSourceFromWorkFile, AFullDiskLeavesTheTranslationInTheWorkFile) {
   platform::ScopedHost installed(disk);
   EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                platform::RunEnded);
-  EXPECT_EQ(captured.Text(), "ERROR: DIKS PROBABLY FULL\r\n\a");
+  EXPECT_EQ(captured.Text(), "ERROR: DIKS PROBABLY FULL\r\n" + kKept);
   EXPECT_FALSE(dir.Exists("src.txt"));
   EXPECT_EQ(dir.Read("work.tmp").size(), 100'000u);
 }
@@ -142,23 +145,23 @@ TEST(ReplaceSourceFromWorkFile, EveryOutcomeKeepsTheOldSourceOrTheWholeTranslati
   } cases[] = {
       {"no fault", "src.txt", [](FaultyDisk*) {}, "", kNew, false},
       {"full disk at once", "src.txt", [](FaultyDisk* d) { d->room = 0; },
-       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+       "ERROR: DIKS PROBABLY FULL\r\n" + kKept, kGone, true},
       {"full disk in the first block", "src.txt", [](FaultyDisk* d) { d->room = 1000; },
-       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+       "ERROR: DIKS PROBABLY FULL\r\n" + kKept, kGone, true},
       {"full disk after the first block", "src.txt", [](FaultyDisk* d) { d->room = 65'535; },
-       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+       "ERROR: DIKS PROBABLY FULL\r\n" + kKept, kGone, true},
       {"full disk at the last byte", "src.txt", [](FaultyDisk* d) { d->room = 149'999; },
-       "ERROR: DIKS PROBABLY FULL\r\n\a", kGone, true},
+       "ERROR: DIKS PROBABLY FULL\r\n" + kKept, kGone, true},
       {"write error", "src.txt", [](FaultyDisk* d) { d->writeError = EIO; },
-       "ERROR IN WRITING TO src.txt\r\n\a", kAny, true},
+       "ERROR IN WRITING TO src.txt\r\n" + kKept, kAny, true},
       {"failed close", "src.txt", [](FaultyDisk* d) { d->failCloses = true; },
-       "ERROR: DIKS PROBABLY FULL\r\n\a", kAny, true},
+       "ERROR: DIKS PROBABLY FULL\r\n" + kKept, kAny, true},
       {"failed stamp", "src.txt", [](FaultyDisk* d) { d->failStamps = true; },
        "Warning, date stamp error in src.txt\r\n\a", kNew, true},
       {"source cannot be created", "src.txt", [](FaultyDisk* d) { d->failCreates = true; },
-       "FILE src.txt IS PROTECTED\r\n\a", kGone, true},
+       "FILE src.txt IS PROTECTED\r\n" + kKept, kGone, true},
       {"source cannot be deleted", "src.txt", [](FaultyDisk* d) { d->failDeletes = true; },
-       "FILE src.txt CANNOT BE REWRITTEN\r\n\a", kOld, true},
+       "FILE src.txt CANNOT BE REWRITTEN\r\nFILE src.txt IS UNCHANGED\r\n\a", kOld, true},
       {"work file cannot be deleted", "work.tmp", [](FaultyDisk* d) { d->failDeletes = true; },
        "ERROR IN DELETING WORK FILE work.tmp\r\n\a", kNew, true},
   };
@@ -204,7 +207,7 @@ TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
     captured.dir().Write("src.txt", "old");
     EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                  platform::RunEnded);
-    EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
+    EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\nFILE src.txt IS UNCHANGED\r\n\a");
     EXPECT_EQ(captured.dir().Read("src.txt"), "old");
   }
   CapturedMessages captured;

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "platform/stamp.h"
 
 namespace platform {
@@ -50,6 +53,46 @@ bool IsDirectory(const std::string& path) {
   struct stat info;
   return Host().Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The files this run holds open for reading, which it never truncates.
+struct OpenForReadingEntry {
+  int fd;
+  struct stat identity;
+};
+std::vector<OpenForReadingEntry>& FilesOpenForReading() {
+  static std::vector<OpenForReadingEntry> files;
+  return files;
+}
+
+void ForgetOpenForReading(int fd) {
+  std::erase_if(FilesOpenForReading(), [fd](const OpenForReadingEntry& e) { return e.fd == fd; });
+}
+
+bool IsOpenForReading(const struct stat& info) {
+  return std::any_of(FilesOpenForReading().begin(), FilesOpenForReading().end(),
+                     [&info](const OpenForReadingEntry& e) { return SameIdentity(e.identity, info); });
+}
+
+// The run's work file: the locked descriptor, by host path.
+struct Claim {
+  int fd;
+  struct stat identity;
+};
+std::map<std::string, Claim>& Claims() {
+  static std::map<std::string, Claim> claims;
+  return claims;
+}
+
+const Claim* ClaimOn(const std::string& path) {
+  auto it = Claims().find(path);
+  return it == Claims().end() ? nullptr : &it->second;
+}
+
+bool IsOrdinaryFile(const struct stat& info) { return S_ISREG(info.st_mode); }
 
 std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -110,7 +153,10 @@ DosFile DosFile::Standard(int fd) {
 }
 
 void DosFile::Release() {
-  if (fd_ >= 0 && owned_) Host().Close(fd_);
+  if (fd_ >= 0 && owned_) {
+    ForgetOpenForReading(fd_);
+    Host().Close(fd_);
+  }
   fd_ = -1;
   owned_ = false;
 }
@@ -123,23 +169,36 @@ int OpenForReading(std::string_view name, DosFile* file) {
     int result = OpenDevice(device, false, &fd);
     if (result != 0) return result;
   } else {
-    std::string path = ExactHostPath(name);
-    fd = path.empty() ? -ENOENT : Host().Open(path, O_RDONLY | O_NOCTTY, 0);
-    if (fd < 0 && IsMissingEntry(-fd)) {
-      HostName host = ResolveHostName(name);
-      if (host.error != 0) return host.error;
-      if (host.path != path) fd = Host().Open(host.path, O_RDONLY | O_NOCTTY, 0);
-      path = host.path;
+    HostName host = ResolveHostName(name);
+    if (host.error != 0) return host.error;
+    const Claim* claim = ClaimOn(host.path);
+    // Looked at before it is opened: opening a FIFO would wait for a writer, opening a
+    // device node may act on the device.
+    struct stat info;
+    int found = Host().Stat(host.path, &info);
+    if (found < 0) {
+      if (IsMissingEntry(-found)) return MissingEntryError(-found, host.path);
+      return DosErrorFor(-found, HostOp::kOpenForReading);
     }
+    if (S_ISDIR(info.st_mode)) return dos::kAccessDenied;
+    if (!IsOrdinaryFile(info)) return dos::kInvalidAccess;
+    const int noFollow = claim ? O_NOFOLLOW : 0;
+    fd = Host().Open(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK | noFollow, 0);
     if (fd < 0) {
-      if (IsMissingEntry(-fd)) return MissingEntryError(-fd, path);
+      if (IsMissingEntry(-fd)) return MissingEntryError(-fd, host.path);
+      if (fd == -ELOOP) return dos::kInvalidAccess;
       return DosErrorFor(-fd, HostOp::kOpenForReading);
     }
-    struct stat info;
-    if (Host().FStat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    // What was opened is what was looked at, and the work file is still the run's own.
+    struct stat opened;
+    if (Host().FStat(fd, &opened) != 0 || !IsOrdinaryFile(opened) ||
+        (claim && !SameIdentity(opened, claim->identity))) {
+      const bool directory = S_ISDIR(opened.st_mode);
       Host().Close(fd);
-      return dos::kAccessDenied;
+      if (claim) return dos::kFileNotFound;
+      return directory ? dos::kAccessDenied : dos::kInvalidAccess;
     }
+    FilesOpenForReading().push_back({fd, opened});
   }
   file->fd_ = fd;
   file->owned_ = true;
@@ -147,7 +206,47 @@ int OpenForReading(std::string_view name, DosFile* file) {
   return 0;
 }
 
-int CreateForWriting(std::string_view name, DosFile* file) {
+namespace {
+
+// Opens an existing regular file for writing and empties it, once it is known to be no
+// file that the run reads; the descriptor or a DOS error (negative).
+int OpenExistingForWriting(const std::string& path, const Claim* claim) {
+  const int noFollow = claim ? O_NOFOLLOW : 0;
+  int fd = Host().Open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | noFollow, 0);
+  if (fd < 0) {
+    if (IsMissingEntry(-fd)) return -dos::kFileNotFound;
+    if (fd == -ELOOP) return -dos::kInvalidAccess;
+    return -DosErrorFor(-fd, HostOp::kModify);
+  }
+  struct stat opened;
+  int refusal = 0;
+  if (Host().FStat(fd, &opened) != 0 || !IsOrdinaryFile(opened)) {
+    refusal = dos::kInvalidAccess;
+  } else if (claim ? !SameIdentity(opened, claim->identity) : IsOpenForReading(opened)) {
+    refusal = claim ? dos::kFileNotFound : dos::kInvalidAccess;
+  } else if (int truncated = Host().Truncate(fd, 0); truncated < 0) {
+    refusal = DosErrorFor(-truncated, HostOp::kModify);
+  }
+  if (refusal == 0) return fd;
+  Host().Close(fd);
+  return -refusal;
+}
+
+// Creates a file where no entry stands, never through a link; the descriptor, -EEXIST
+// when an entry appeared meanwhile, or a DOS error (negative).
+int CreateNewFile(std::string_view name, const std::string& path, const FileAttributes* keep) {
+  // A file that is to keep attributes is private until it has them.
+  int fd = Host().Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, keep ? 0600 : 0666);
+  if (fd == -EEXIST) return fd;
+  if (fd < 0) return -(IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify));
+  if (keep) Host().ApplyAttributes(fd, *keep);  // as far as the process may
+  BindCreatedFile(name, path);
+  return fd;
+}
+
+}  // namespace
+
+int CreateForWriting(std::string_view name, DosFile* file, const FileAttributes* keep) {
   file->Release();
   Device device = DeviceOf(name);
   int fd = -1;
@@ -157,15 +256,29 @@ int CreateForWriting(std::string_view name, DosFile* file) {
   } else {
     HostName host = ResolveHostName(name);
     if (host.error != 0) return host.error;
-    struct stat info;
-    if (Host().Stat(host.path, &info) == 0) {
-      if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
+    // Like cp, no file is created through a link that leads nowhere.
+    if (host.danglingLink) return dos::kInvalidAccess;
+    const Claim* claim = ClaimOn(host.path);
+    // An entry may come or go between the look and the open: one more look then.
+    fd = -EEXIST;
+    for (int attempt = 0; attempt < 2 && fd == -EEXIST; ++attempt) {
+      struct stat info;
+      int found = claim ? Host().LinkStat(host.path, &info) : Host().Stat(host.path, &info);
+      if (found == 0) {
+        if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
+        if (!IsOrdinaryFile(info)) return dos::kInvalidAccess;
+        fd = OpenExistingForWriting(host.path, claim);
+      } else if (found == -ENOENT) {
+        struct stat entry;
+        if (claim) return dos::kFileNotFound;  // the work file has gone
+        if (Host().LinkStat(host.path, &entry) == 0) return dos::kInvalidAccess;  // a link to nothing
+        fd = CreateNewFile(name, host.path, keep);
+      } else {
+        return IsMissingEntry(-found) ? dos::kPathNotFound : DosErrorFor(-found, HostOp::kModify);
+      }
     }
-    fd = Host().Open(host.path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
-    if (fd < 0) {
-      if (IsMissingEntry(-fd)) return dos::kPathNotFound;
-      return DosErrorFor(-fd, HostOp::kModify);
-    }
+    if (fd == -EEXIST) return dos::kInvalidAccess;
+    if (fd < 0) return -fd;
   }
   file->fd_ = fd;
   file->owned_ = true;
@@ -251,6 +364,7 @@ int CloseFile(DosFile& file) {
   if (!file.isOpen()) return dos::kInvalidHandle;
   int result = 0;
   if (file.owned_) {
+    ForgetOpenForReading(file.fd_);
     int closed = Host().Close(file.fd_);
     if (closed < 0) result = DosErrorFor(-closed, HostOp::kModify);
   }
@@ -264,7 +378,7 @@ int DeleteFile(std::string_view name) {
   HostName host = ResolveHostName(name);
   if (host.error != 0) return host.error;
   struct stat info;
-  int found = Host().Stat(host.path, &info);
+  int found = Host().LinkStat(host.path, &info);
   if (found < 0) {
     if (IsMissingEntry(-found)) return MissingEntryError(-found, host.path);
     return DosErrorFor(-found, HostOp::kModify);
@@ -272,8 +386,16 @@ int DeleteFile(std::string_view name) {
   // Only files are deleted: a host device, pipe or socket reached by its path is as
   // undeletable as a DOS device (as root an unlink would remove /dev/full itself).
   if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
+  const Claim* claim = ClaimOn(host.path);
+  if (claim && !SameIdentity(info, claim->identity)) return dos::kAccessDenied;
   int removed = Host().Unlink(host.path);
-  return removed < 0 ? DosErrorFor(-removed, HostOp::kModify) : 0;
+  if (removed < 0) return DosErrorFor(-removed, HostOp::kModify);
+  if (claim) {
+    // Deleted under the lock; letting it go lets the next run take the name.
+    Host().Close(claim->fd);
+    Claims().erase(host.path);
+  }
+  return 0;
 }
 
 int FileSize(DosFile& file, int64_t* size) {
@@ -302,21 +424,106 @@ int SetStamp(DosFile& file, uint32_t stamp) {
   return result < 0 ? DosErrorFor(-result, HostOp::kModify) : 0;
 }
 
-bool FileEntryExists(std::string_view name) {
-  if (DeviceOf(name) != Device::kNone) return false;
-  HostName host = ResolveHostName(name);
-  struct stat info;
-  return host.error == 0 && Host().Stat(host.path, &info) == 0 && !S_ISDIR(info.st_mode);
+bool SameHostFile(std::string_view source, std::string_view destination) {
+  if (DeviceOf(source) != Device::kNone || DeviceOf(destination) != Device::kNone) return false;
+  DosFile held;
+  if (OpenForReading(source, &held) != 0) return false;
+  HostName host = ResolveHostName(destination);
+  struct stat a, b;
+  return host.error == 0 && Host().FStat(held.fd(), &a) == 0 &&
+         Host().Stat(host.path, &b) == 0 && SameIdentity(a, b);
 }
 
-bool SameHostFile(std::string_view a, std::string_view b) {
-  if (DeviceOf(a) != Device::kNone || DeviceOf(b) != Device::kNone) return false;
-  HostName hostA = ResolveHostName(a);
-  HostName hostB = ResolveHostName(b);
-  if (hostA.error != 0 || hostB.error != 0) return false;
+bool HandleIsFile(int handle, std::string_view name) {
+  if (DeviceOf(name) != Device::kNone) return false;
+  HostName host = ResolveHostName(name);
+  struct stat a, b;
+  return host.error == 0 && Host().FStat(handle, &a) == 0 && IsOrdinaryFile(a) &&
+         Host().Stat(host.path, &b) == 0 && SameIdentity(a, b);
+}
+
+bool HandlesAreOneFile(int a, int b) {
   struct stat infoA, infoB;
-  return Host().Stat(hostA.path, &infoA) == 0 && Host().Stat(hostB.path, &infoB) == 0 &&
-         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+  return Host().FStat(a, &infoA) == 0 && Host().FStat(b, &infoB) == 0 &&
+         IsOrdinaryFile(infoA) && SameIdentity(infoA, infoB);
+}
+
+WorkFileClaim ClaimWorkFile(std::string_view name, const std::function<void()>& waiting) {
+  HostName host = ResolveHostName(name);
+  if (host.error != 0) return {host.error, false};
+  if (host.link) return {dos::kInvalidAccess, false};
+  const std::string& path = host.path;
+  bool saidWaiting = false;
+  for (;;) {
+    int fd = Host().CreateLocked(path, 0600);
+    if (fd >= 0) {
+      struct stat identity;
+      Host().FStat(fd, &identity);
+      Claims()[path] = {fd, identity};
+      BindCreatedFile(name, path);
+      return {};
+    }
+    if (fd != -EEXIST) {
+      return {IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify), false};
+    }
+    // Something stands under the name: a file another run holds, or one left behind.
+    struct stat entry;
+    if (Host().LinkStat(path, &entry) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(entry.st_mode)) return {dos::kAccessDenied, false};
+    if (!IsOrdinaryFile(entry)) return {dos::kInvalidAccess, false};
+    fd = Host().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd == -ENOENT) continue;
+    if (fd == -ELOOP) return {dos::kInvalidAccess, false};
+    if (fd < 0) return {DosErrorFor(-fd, HostOp::kOpenForReading), false};
+    int locked = Host().Lock(fd, /*wait=*/false);
+    if (locked == -EWOULDBLOCK) {
+      if (!saidWaiting) waiting();
+      saidWaiting = true;
+      locked = Host().Lock(fd, /*wait=*/true);
+    }
+    struct stat held;
+    if (locked != 0 || Host().FStat(fd, &held) != 0) {
+      Host().Close(fd);
+      return {DosErrorFor(-locked, HostOp::kModify), false};
+    }
+    // The lock is only worth something on the file that stands under the name now: the
+    // holder may have deleted it, and a third run created a new one.
+    if (held.st_nlink == 0 || !IsOrdinaryFile(held) ||
+        Host().LinkStat(path, &entry) != 0 || !SameIdentity(entry, held)) {
+      Host().Close(fd);
+      continue;
+    }
+    Claims()[path] = {fd, held};
+    return {0, true};
+  }
+}
+
+int SyncFile(std::string_view name) {
+  HostName host = ResolveHostName(name);
+  if (host.error != 0) return host.error;
+  int fd = Host().Open(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
+  int synced = Host().Sync(fd);
+  Host().Close(fd);
+  return synced < 0 ? DosErrorFor(-synced, HostOp::kModify) : 0;
+}
+
+int SyncDirectoryOf(std::string_view name) {
+  HostName host = ResolveHostName(name);
+  if (host.error != 0) return host.error;
+  int fd = Host().Open(ParentOf(host.path), O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
+  int synced = Host().Sync(fd);
+  Host().Close(fd);
+  // Some file systems cannot sync a directory; their entries are then as safe as they get.
+  return synced < 0 && synced != -EINVAL ? DosErrorFor(-synced, HostOp::kModify) : 0;
+}
+
+int ReadFileAttributes(std::string_view name, FileAttributes* attributes) {
+  HostName host = ResolveHostName(name);
+  if (host.error != 0) return host.error;
+  int result = Host().ReadAttributes(host.path, attributes);
+  return result < 0 ? DosErrorFor(-result, HostOp::kOpenForReading) : 0;
 }
 
 }  // namespace platform

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/host_files.h"
 #include "platform/run.h"
 
 namespace platform {
@@ -33,7 +35,7 @@ class DosFile {
 
  private:
   friend int OpenForReading(std::string_view, DosFile*);
-  friend int CreateForWriting(std::string_view, DosFile*);
+  friend int CreateForWriting(std::string_view, DosFile*, const FileAttributes*);
   friend int CloseFile(DosFile&);
   void Release();
 
@@ -43,12 +45,17 @@ class DosFile {
 };
 
 /// Opens a file or device for reading in read-only access mode. A directory is refused
-/// with 5, a file the user may not read with 12.
+/// with 5; a file the user may not read, and a FIFO, socket or device node reached by a
+/// path, with 12 (without waiting for a writer).
 int OpenForReading(std::string_view name, DosFile* file);
 
 /// Creates a file, truncating an existing one, or opens a device, for writing. A file
-/// with no write permission bit is refused with 5 even where the host would allow it.
-int CreateForWriting(std::string_view name, DosFile* file);
+/// with no write permission bit is refused with 5 even where the host would allow it; a
+/// FIFO, socket or device node reached by a path, a symbolic link that leads nowhere and
+/// a file this run has open for reading with 12, before anything is truncated. A new
+/// file gets `keep`'s attributes, when given, before a byte is written to it.
+int CreateForWriting(std::string_view name, DosFile* file,
+                     const FileAttributes* keep = nullptr);
 
 /// Reads up to count bytes; *got is 0 at the end of the file.
 int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got);
@@ -71,7 +78,8 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
 int CloseFile(DosFile& file);
 
 /// Deletes a file. A device is never removed (5), nor a read-only file, a directory or
-/// any other host entry that is not a regular file (5).
+/// any other host entry that is not a regular file (5). Deleting the run's work file ends
+/// the run's claim on it.
 int DeleteFile(std::string_view name);
 
 /// The size in bytes of an open file (0 for a device).
@@ -84,11 +92,42 @@ int GetStamp(DosFile& file, uint32_t* stamp);
 /// for a device.
 int SetStamp(DosFile& file, uint32_t stamp);
 
-/// True when the name is an existing host entry that is not a directory.
-bool FileEntryExists(std::string_view name);
+/// True when the names of two files (not devices) lead to one host file, through a link,
+/// a hard link, /dev/fd or /proc. The source is held open meanwhile, so that a name
+/// through a descriptor sees it where the translation will have it.
+bool SameHostFile(std::string_view source, std::string_view destination);
 
-/// True when two names of files (not devices) lead to one host file, for instance
-/// through a link.
-bool SameHostFile(std::string_view a, std::string_view b);
+/// True when the standard handle is the very regular file that the name leads to.
+bool HandleIsFile(int handle, std::string_view name);
+
+/// True when two handles are one regular file.
+bool HandlesAreOneFile(int a, int b);
+
+/// How a run's claim on its work file went.
+struct WorkFileClaim {
+  /// 0, or the DOS error of the name: 12 for a link or any other entry that is not a
+  /// regular file, 5 for a directory or one that may not be written, 3 for a missing path.
+  int error = 0;
+  /// True when a run that has finished left a file under the name (no run holds it).
+  bool leftBehind = false;
+};
+
+/// Makes the named file the run's own work file, under an exclusive lock that other runs
+/// respect until the run deletes it (or ends): a new file is created private to its
+/// owner (mode 0600) and locked as it appears; a regular file found there (never through a
+/// link) is taken once the run that holds it lets it go, and `waiting` is called once
+/// before such a wait. While it waits nothing is changed; a file its holder deleted meanwhile
+/// is not taken, a new one is created instead.
+WorkFileClaim ClaimWorkFile(std::string_view name, const std::function<void()>& waiting);
+
+/// Flushes the named file's data and entry to the disk (fsync): the I/O result.
+int SyncFile(std::string_view name);
+
+/// Flushes the directory that holds the named file to the disk: the I/O result.
+int SyncDirectoryOf(std::string_view name);
+
+/// The attributes of the named file (mode, owner, group, extended attributes): the I/O
+/// result.
+int ReadFileAttributes(std::string_view name, FileAttributes* attributes);
 
 }  // namespace platform

@@ -1,9 +1,10 @@
-// DOS names on the host: drive C: is the host's root, "\" separates directories, device
-// names stand for host devices, and every lookup ignores the case of A to Z.
+// DOS names as text: drive C: is the host's root, "\" separates directories, device
+// names stand for host devices, and a name expands to its full path the DOS way.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/short_string.h"
 
@@ -37,9 +38,27 @@ std::string UpperAscii(std::string_view text);
 /// Turns A to Z into a to z; nothing else changes.
 std::string LowerAscii(std::string_view text);
 
+/// A name expanded the DOS way, its components from the root with the letters as the
+/// host spells the working directory and as the name was written after it.
+struct Expansion {
+  char drive = 'C';
+  std::vector<std::string> components;
+  /// True when a relative name met a working directory that no longer exists: the
+  /// components then begin with the path it had, for the messages only.
+  bool workingDirectoryLost = false;
+};
+
+/// Expands a name: a missing drive or directory is taken from the current ones (drive
+/// C:, the host's working directory), "." and ".." are resolved.
+Expansion ExpandName(std::string_view name);
+
+/// The whole full path of an expansion, in capital letters, however long it is.
+std::string FullPathText(const Expansion& expansion);
+
 /// Expands a name the DOS way: drive, colon, directories from the root and name, with
 /// "." and ".." resolved, a missing drive or directory taken from the current ones, in
-/// capital letters. The current drive is C:, its current directory the host's.
+/// capital letters, cut to 255 characters. The current drive is C:, its current
+/// directory the host's.
 String255 FullPath(std::string_view name);
 
 /// The directory part of a path: from its start up to and including the last backslash
@@ -49,26 +68,12 @@ String255 DirectoryPart(std::string_view path);
 /// Writes a host directory the DOS way: "/usr/bin" is "C:\USR\BIN".
 std::string DosDirectoryFor(std::string_view hostPath);
 
-/// The host's PATH presented the DOS way: entries split at ":", empty ones dropped, each
+/// The directories of the host's PATH that a DOS path can spell, in order: split at ":",
+/// empty entries and those holding ";" or "\" dropped.
+std::vector<std::string> HostPathDirectories();
+
+/// The host's PATH presented the DOS way: the directories of HostPathDirectories, each
 /// written as a DOS directory, joined with ";". Empty when PATH is unset.
 std::string DosPathList();
-
-/// Where a DOS name lives on the host.
-struct HostName {
-  Device device = Device::kNone;
-  /// The host path of a file (empty for a device).
-  std::string path;
-  /// 0, or the DOS error that any attempt to open the name gives (3 for another drive).
-  int error = 0;
-};
-
-/// Maps a DOS name onto the host. A component is matched without regard to the case of
-/// A to Z: an entry spelled exactly as asked wins, then the first in byte order that
-/// differs only in case, else the component is used as written.
-HostName ResolveHostName(std::string_view name);
-
-/// The host path a DOS name maps to exactly as written, before any case-insensitive
-/// lookup; empty for devices and unreachable names.
-std::string ExactHostPath(std::string_view name);
 
 }  // namespace platform

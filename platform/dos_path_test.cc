@@ -63,35 +63,9 @@ TEST(DeviceOf, TakesTheWholeNameInAnyCase) {
 TEST(DosPathList, PresentsThePathTheDosWay) {
   const char* saved = std::getenv("PATH");
   std::string keep = saved ? saved : "";
-  setenv("PATH", "/usr/local/bin::/bin:/:relative/dir:", 1);
+  setenv("PATH", "/usr/local/bin::/bin:/:relative/dir:/opt/x;y:/opt/a\\b:", 1);
   EXPECT_EQ(platform::DosPathList(), "C:\\USR\\LOCAL\\BIN;C:\\BIN;C:\\;RELATIVE\\DIR");
   unsetenv("PATH");
   EXPECT_EQ(platform::DosPathList(), "");
   if (saved) setenv("PATH", keep.c_str(), 1);
-}
-
-TEST(ResolveHostName, IgnoresLetterCaseExactSpellingFirst) {
-  TempDir dir;
-  dir.Write("Mixed/File.TXT", "x");
-  dir.Write("two/a.txt", "lower");
-  dir.Write("two/A.TXT", "upper");
-  dir.Write("two/B.txt", "b");
-
-  EXPECT_EQ(platform::ResolveHostName("mixed\\file.txt").path, dir.HostPath("Mixed/File.TXT"));
-  EXPECT_EQ(platform::ResolveHostName("two\\a.txt").path, dir.HostPath("two/a.txt"));
-  EXPECT_EQ(platform::ResolveHostName("two\\A.TXT").path, dir.HostPath("two/A.TXT"));
-  // Neither spelling exact: the first in byte order, "A.TXT" before "a.txt".
-  EXPECT_EQ(platform::ResolveHostName("two\\a.Txt").path, dir.HostPath("two/A.TXT"));
-  EXPECT_EQ(platform::ResolveHostName("TWO\\b.TXT").path, dir.HostPath("two/B.txt"));
-  // A missing entry keeps its spelling, so a created file gets the name as written.
-  EXPECT_EQ(platform::ResolveHostName("MIXED\\new.txt").path, dir.HostPath("Mixed/new.txt"));
-  EXPECT_EQ(platform::ResolveHostName("nodir\\x\\y").path, dir.HostPath("nodir/x/y"));
-}
-
-TEST(ResolveHostName, RefusesOtherDrivesAndComponentsNoHostNameCanSpell) {
-  TempDir dir;
-  EXPECT_EQ(platform::ResolveHostName("d:\\a.txt").error, 3);
-  EXPECT_EQ(platform::ResolveHostName("a/b.txt").error, 2) << "a missing file in an existing dir";
-  EXPECT_EQ(platform::ResolveHostName("x/y\\b.txt").error, 3);
-  EXPECT_EQ(platform::ResolveHostName("nul").device, Device::kNul);
 }

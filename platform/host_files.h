@@ -8,9 +8,19 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
+
+/// What a file is besides its bytes and its name: what a file rewritten in place keeps.
+struct FileAttributes {
+  mode_t mode = 0;  // the permission bits, with set-user-ID, set-group-ID and sticky
+  uid_t owner = 0;
+  gid_t group = 0;
+  /// The extended attributes (POSIX ACLs among them): name and value.
+  std::vector<std::pair<std::string, std::string>> extended;
+};
 
 /// The host file operations the programs use. Results follow the system calls, except
 /// that a failure returns -errno instead of setting errno.
@@ -31,15 +41,38 @@ class HostFiles {
   virtual int Dup(int fd) = 0;
   /// stat(2), following links: 0 or -errno.
   virtual int Stat(const std::string& path, struct stat* info) = 0;
+  /// lstat(2), not following a link at the last component: 0 or -errno.
+  virtual int LinkStat(const std::string& path, struct stat* info) = 0;
   /// fstat(2): 0 or -errno.
   virtual int FStat(int fd, struct stat* info) = 0;
+  /// The path with every link, "." and ".." resolved (realpath(3)): 0 or -errno.
+  virtual int CanonicalPath(const std::string& path, std::string* canonical) = 0;
+  /// ftruncate(2): 0 or -errno.
+  virtual int Truncate(int fd, off_t length) = 0;
+  /// fsync(2), the file's data and its entry on the disk: 0 or -errno.
+  virtual int Sync(int fd) = 0;
+  /// An exclusive flock(2) on the open file, waiting for it or not: 0, -EWOULDBLOCK when
+  /// another holds it and wait is false, or -errno.
+  virtual int Lock(int fd, bool wait) = 0;
+  /// Creates a new file at the path, open for reading and writing with exactly the mode
+  /// (whatever the umask) and already under the exclusive lock when it appears under the
+  /// name, never through a link: a descriptor, -EEXIST when an entry stands there, or
+  /// -errno.
+  virtual int CreateLocked(const std::string& path, mode_t mode) = 0;
+  /// The attributes of the file at the path (following links): 0 or -errno.
+  virtual int ReadAttributes(const std::string& path, FileAttributes* attributes) = 0;
+  /// Gives an open file the owner and group, then the mode, then each extended
+  /// attribute, each where the process may: 0, or the first -errno (the rest is still
+  /// tried).
+  virtual int ApplyAttributes(int fd, const FileAttributes& attributes) = 0;
   /// unlink(2): 0 or -errno.
   virtual int Unlink(const std::string& path) = 0;
   /// Sets the modification time of an open file, leaving its access time: 0 or -errno.
   virtual int SetModificationTime(int fd, time_t when) = 0;
   /// The entry names of a directory without "." and "..": 0 or -errno.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
-  /// The working directory: 0 or -errno.
+  /// The working directory: 0 or -errno. When it has been removed (-ENOENT), *path is the
+  /// path it had where the host can tell, else empty.
   virtual int WorkingDirectory(std::string* path) = 0;
 };
 
@@ -73,7 +106,15 @@ class PassThroughHost : public HostFiles {
   int Close(int fd) override;
   int Dup(int fd) override;
   int Stat(const std::string& path, struct stat* info) override;
+  int LinkStat(const std::string& path, struct stat* info) override;
   int FStat(int fd, struct stat* info) override;
+  int CanonicalPath(const std::string& path, std::string* canonical) override;
+  int Truncate(int fd, off_t length) override;
+  int Sync(int fd) override;
+  int Lock(int fd, bool wait) override;
+  int CreateLocked(const std::string& path, mode_t mode) override;
+  int ReadAttributes(const std::string& path, FileAttributes* attributes) override;
+  int ApplyAttributes(int fd, const FileAttributes& attributes) override;
   int Unlink(const std::string& path) override;
   int SetModificationTime(int fd, time_t when) override;
   int ListDirectory(const std::string& path, std::vector<std::string>* names) override;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace platform {
@@ -24,9 +25,16 @@ std::string FormatLocation(const CodeLocation& where) {
 int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv) {
   // A filter whose reader has gone ends quietly, whatever the parent left behind.
   signal(SIGPIPE, SIG_DFL);
+  // A file size limit is a failed write with its message (EFBIG), never a silent kill.
+  signal(SIGXFSZ, SIG_IGN);
   try {
-    body(argc, argv);
-    return 0;
+    try {
+      body(argc, argv);
+      return 0;
+    } catch (const std::bad_alloc&) {
+      // Memory ran out: the run-time error stop of a heap overflow, never an abort.
+      RuntimeErrorStop(kHeapOverflow);
+    }
   } catch (const RunEnded& end) {
     if (end.exitCode != 0) {
       std::string message =

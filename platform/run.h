@@ -18,6 +18,9 @@ struct CodeLocation {
   }
 };
 
+/// The run-time error of a failed memory allocation.
+inline constexpr int kHeapOverflow = 203;
+
 /// Thrown to end the run; RunProgram turns it into the exit code.
 struct RunEnded {
   int exitCode = 0;
@@ -40,7 +43,8 @@ inline void xCheck(int result, CodeLocation where = CodeLocation::Here()) {
 
 /// Runs a program's body and returns its exit code: 0 when the body returns or ends the
 /// run, N after a run-time error stop (whose message is written here, after the program's
-/// streams have been flushed by unwinding).
+/// streams have been flushed by unwinding); a failed allocation is the stop with 203.
+/// SIGXFSZ is ignored, so that a file size limit fails a write instead of killing.
 int RunProgram(void (*body)(int argc, char** argv), int argc, char** argv);
 
 /// Formats a code location as the stable "file.cc:line" form used in run-time errors.

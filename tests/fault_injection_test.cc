@@ -206,7 +206,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
        "FILE ACCESS TO ~\\ro.txt DENIED\r\nFILE IS READ-ONLY OR DISK IS FULL\r\n"},
       {"read-only source in place", [](const Sandbox& b) { chmod(b.HostPath("a.txt").c_str(), 0444); },
        {"a.txt", "a.txt", "/f"},
-       "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\n\a",
+       "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n\a",
        {{kWorkFile, translated}}},
       {"read-only old work file", [](const Sandbox& b) { b.Write(kWorkFile, "old", 0444); },
        {"a.txt", "a.txt", "/f"},
@@ -248,7 +248,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
        },
        {"locked\\a.txt", "locked\\a.txt", "/f"},
        "SAME SOURCE AND DESTINATION ~\\locked\\a.txt\r\nFILE ~\\locked\\a.txt CANNOT BE "
-       "REWRITTEN\r\n\a",
+       "REWRITTEN\r\nFILE ~\\locked\\a.txt IS UNCHANGED\r\n\a",
        {{kWorkFile, translated}}, true},
   };
   const bool unprivilegedRuns = e2e::UnprivilegedRunsPossible();

@@ -315,7 +315,7 @@ TEST(TrlineInPlace, AnOldWorkFileIsAskedAboutAndAReadOnlySourceKeepsItsText) {
   chmod(readOnly.box.HostPath("a.txt").c_str(), 0444);
   r = readOnly.Run({"a.txt", "a.txt", "/f"});
   EXPECT_EQ(Tidy(readOnly.box, r.out),
-            "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\n\a");
+            "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n\a");
   EXPECT_EQ(readOnly.box.Read("a.txt"), "one\ttwo\r\nthree\r\n");
   EXPECT_EQ(readOnly.box.Read("xltwrk$$.tmp"), kTranslated);
 

@@ -6,6 +6,7 @@
 #include "common/date_time.h"
 #include "common/messages.h"
 #include "platform/dos_file.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 #include "platform/short_string.h"
 #include "platform/text_out.h"
@@ -46,7 +47,11 @@ void Run(int argc, char** argv) {
   common::WriteLine(console, common::ContactLine());
   common::EndLine(console);
 
-  const std::vector<platform::String255> parameters(argv + 1, argv + argc);
+  std::vector<platform::String255> parameters;
+  for (int i = 1; i < argc; ++i) {
+    parameters.push_back(argv[i][0] == '/' ? platform::String255(argv[i])
+                                           : platform::NameParameter(argv[i]));
+  }
   const bool showTranslation = ParsePipeSwitches(console, parameters);
   if (!showTranslation && !PIPEDIFN(console)) {
     ShowPipeHelp(console);

@@ -8,6 +8,7 @@
 #include "common/prompts.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/number.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
@@ -34,25 +35,6 @@ std::string_view NextItem(std::string_view row, size_t* at) {
   size_t start = *at;
   while (*at < row.size() && !IsSeparator(row[*at])) ++*at;
   return row.substr(start, *at - start);
-}
-
-// The first "trpipe.xlt" in the current directory or in a directory of the DOS-form
-// PATH, in the form in which it was built; empty when there is none.
-platform::String255 SearchDefaultTable() {
-  if (platform::FileEntryExists(kDefaultTable)) return platform::String255(kDefaultTable);
-  const std::string list = platform::DosPathList();
-  std::string_view rest = list;
-  while (!rest.empty()) {
-    size_t semicolon = rest.find(';');
-    std::string_view directory = rest.substr(0, semicolon);
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    if (directory.empty()) continue;
-    platform::String255 candidate(directory);
-    if (!directory.ends_with(':') && !directory.ends_with('\\')) candidate.Append('\\');
-    candidate.Append(kDefaultTable);
-    if (platform::FileEntryExists(candidate)) return candidate;
-  }
-  return {};
 }
 
 [[noreturn]] void RefuseTable(const common::Messages& console) {
@@ -102,7 +84,7 @@ void StoreDataRow(const common::Messages& console, std::string_view name,
 
 void LocateTable(const common::Messages& console, platform::String255* name) {
   if (name->empty()) {
-    *name = SearchDefaultTable();
+    *name = platform::FindOnPath(kDefaultTable);
     if (name->empty()) {
       common::WriteLine(console, "THE DEFAULT TRANSLATION TABLE ", kDefaultTable,
                         " NOT FOUND AT PATH");
