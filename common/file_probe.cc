@@ -3,6 +3,7 @@
 #include "common/names.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 
 namespace common {
@@ -16,6 +17,9 @@ bool CanOpenFile(std::string_view name, int* code) {
 }
 
 platform::String255 FullLowerCasePath(std::string_view name) {
+  // The name as typed decides which host file it stands for; the lower-case form that
+  // the programs go on with then leads to that file.
+  platform::ResolveHostName(name);
   return LowerCase(platform::FullPath(name));
 }
 

@@ -13,7 +13,8 @@ namespace common {
 bool CanOpenFile(std::string_view name, int* code);
 
 /// The name expanded to drive, colon, directories and name, then lower-cased
-/// ("Text.Doc" in C:\WORK is "c:\work\text.doc"). Device names are expanded too.
+/// ("Text.Doc" in C:\WORK is "c:\work\text.doc"). Device names are expanded too. The
+/// name is bound to its host file here, from its spelling as given.
 platform::String255 FullLowerCasePath(std::string_view name);
 
 }  // namespace common

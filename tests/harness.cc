@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,8 +15,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -120,9 +125,16 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
     }
-    dup2(options.terminalInput ? slave : inPipe[0], 0);
+    if (!options.inputFile.empty()) {
+      int fd = open(options.inputFile.c_str(), O_RDONLY);
+      dup2(fd, 0);
+      close(fd);
+    } else {
+      dup2(options.terminalInput ? slave : inPipe[0], 0);
+    }
     if (!options.outputFile.empty()) {
-      int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int mode = options.appendOutput ? O_APPEND : O_TRUNC;
+      int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | mode, 0644);
       dup2(fd, 1);
       close(fd);
     } else {
@@ -133,6 +145,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     for (int fd : options.closedHandles) close(fd);
     std::string directory = options.directory.empty() ? path() : HostPath(options.directory);
     if (chdir(directory.c_str()) != 0) _exit(126);
+    if (options.removeDirectory && rmdir(directory.c_str()) != 0) _exit(126);
     if (options.unprivileged && geteuid() == 0 && !DropToNobody()) _exit(125);
     if (options.path == "<unset>") {
       unsetenv("PATH");
@@ -141,11 +154,18 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     }
     setenv("TZ", "UTC0", 1);  // date stamps and clocks the tests can predict
     signal(SIGPIPE, SIG_DFL);
+    // As a shell leaves it: a program that passes the limit is killed unless it ignores
+    // SIGXFSZ itself.
+    signal(SIGXFSZ, SIG_DFL);
     if (options.fileSizeLimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
                              static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.memoryLimit >= 0) {
+      struct rlimit limit = {static_cast<rlim_t>(options.memoryLimit),
+                             static_cast<rlim_t>(options.memoryLimit)};
+      setrlimit(RLIMIT_AS, &limit);
     }
     std::vector<char*> cargs;
     for (std::string& a : argv) cargs.push_back(a.data());
@@ -259,6 +279,37 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     ADD_FAILURE() << program << " reported:\n" << result.err << result.terminal;
   }
   return result;
+}
+
+std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(directory, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    const std::string path = it->path().string();
+    std::string& entry = entries[fs::relative(it->path(), directory).string()];
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      entry = "<gone>";
+    } else if (S_ISDIR(info.st_mode)) {
+      entry = "<dir>";
+    } else if (S_ISLNK(info.st_mode)) {
+      entry = "<link to " + fs::read_symlink(it->path(), ignored).string() + ">";
+    } else if (S_ISFIFO(info.st_mode)) {
+      entry = "<fifo>";
+    } else if (!S_ISREG(info.st_mode)) {
+      entry = "<other>";
+    } else {
+      char mode[8];
+      snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(info.st_mode & 07777));
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      entry = mode + content.str();
+    }
+  }
+  return entries;
 }
 
 std::string WithShortPaths(const Sandbox& box, std::string text) {

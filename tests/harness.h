@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +39,23 @@ struct RunOptions {
   std::vector<Answer> answers;
   /// PATH for the program; the harness's own when empty, unset when "<unset>".
   std::string path;
-  /// A file-size limit in bytes (RLIMIT_FSIZE, with SIGXFSZ ignored), or -1.
+  /// A file-size limit in bytes (RLIMIT_FSIZE, SIGXFSZ left to kill as in a shell), or -1.
   off_t fileSizeLimit = -1;
+  /// A limit of the address space in bytes (RLIMIT_AS, as `ulimit -v`), or -1.
+  off_t memoryLimit = -1;
   /// Standard handles to start closed (0, 1, 2).
   std::vector<int> closedHandles;
-  /// Standard output goes to this host file instead of a pipe (e.g. "/dev/full").
+  /// Standard output goes to this host file instead of a pipe (e.g. "/dev/full"), opened
+  /// as `>` does, or as `>>` does with appendOutput.
   std::string outputFile;
+  bool appendOutput = false;
+  /// Standard input comes from this host file instead of a pipe, as `<` does.
+  std::string inputFile;
   /// The subdirectory of the sandbox to run in, instead of the sandbox itself.
   std::string directory;
+  /// Remove that directory once the program stands in it, before it starts (as
+  /// `cd d; rmdir ../d` leaves a shell).
+  bool removeDirectory = false;
   /// Run as the unprivileged user and group 65534 (nobody) without supplementary groups,
   /// as `setpriv --reuid=65534 --regid=65534 --clear-groups` does, when the tests run as
   /// root; a user's run already is unprivileged.
@@ -84,6 +94,11 @@ class Sandbox : public testing_support::TempDir {
   RunResult Run(std::string_view program, std::vector<std::string> args,
                 std::string input = "") const;
 };
+
+/// Every entry below a host directory, by its path relative to it, never following a
+/// link: a file's content and mode ("0644 text"), "<dir>", "<link to TARGET>", "<fifo>",
+/// "<other>". Two snapshots are equal when the run changed nothing there.
+std::map<std::string, std::string> TreeSnapshot(const std::string& directory);
 
 /// The text of a run with the full lower-case DOS path of the sandbox replaced by "~\",
 /// so expected messages stay readable: "FILE ~\b.txt READY".

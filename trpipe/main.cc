@@ -5,6 +5,7 @@
 #include "common/banner.h"
 #include "common/date_time.h"
 #include "common/messages.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/host_names.h"
 #include "platform/run.h"
@@ -55,6 +56,12 @@ void Run(int argc, char** argv) {
   const bool showTranslation = ParsePipeSwitches(console, parameters);
   if (!showTranslation && !PIPEDIFN(console)) {
     ShowPipeHelp(console);
+    platform::EndRun();
+  }
+  // Output appended to its own input would grow without end, and output written over it
+  // has already emptied it: either way nothing is written.
+  if (platform::HandlesAreOneFile(platform::kStandardInput, platform::kStandardOutput)) {
+    common::WriteLine(console, "THE OUTPUT IS THE INPUT FILE");
     platform::EndRun();
   }
 
