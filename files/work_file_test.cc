@@ -1,9 +1,14 @@
 #include "files/work_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/stamp.h"
@@ -222,4 +227,78 @@ TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
   EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
   EXPECT_FALSE(captured.dir().Exists("src.txt"));  // deleted before the second attempt
   EXPECT_EQ(captured.dir().Read("work.tmp"), "new");
+}
+
+namespace {
+
+// Records the steps of a copy back that decide what a power cut leaves on the disk.
+class RecordingHost : public platform::PassThroughHost {
+ public:
+  explicit RecordingHost(std::string directory) : directory_(std::move(directory)) {}
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    int fd = PassThroughHost::Open(path, flags, mode);
+    if (fd >= 0) paths_[fd] = path;
+    if (flags & O_CREAT) steps.push_back("create " + Name(path));
+    return fd;
+  }
+  int Sync(int fd) override {
+    steps.push_back("sync " + Name(paths_[fd]));
+    return PassThroughHost::Sync(fd);
+  }
+  int Unlink(const std::string& path) override {
+    steps.push_back("delete " + Name(path));
+    return PassThroughHost::Unlink(path);
+  }
+  std::vector<std::string> steps;
+
+ private:
+  std::string Name(const std::string& path) const {
+    return path == directory_ ? "the directory" : path.substr(path.rfind('/') + 1);
+  }
+  std::string directory_;
+  std::map<int, std::string> paths_;
+};
+
+}  // namespace
+
+// The work file and its entry are on the disk before the source is deleted, and the new
+// source and its entry before the work file is: a power cut leaves one whole text.
+TEST(ReplaceSourceFromWorkFile, FlushesEachCopyToTheDiskBeforeTheOtherGoes) {
+  CapturedMessages captured;
+  TempDir& dir = captured.dir();
+  dir.Write("src.txt", "old");
+  dir.Write("work.tmp", "new");
+  RecordingHost host(dir.path());
+  {
+    platform::ScopedHost installed(host);
+    files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+  }
+  const std::vector<std::string> expected = {
+      "sync work.tmp",  "sync the directory", "delete src.txt",  "create src.txt",
+      "sync src.txt",   "sync the directory", "delete work.tmp",
+  };
+  EXPECT_EQ(host.steps, expected);
+  EXPECT_EQ(dir.Read("src.txt"), "new");
+}
+
+// The new source is the old one but for its text: mode, group, extended attributes and
+// the host's spelling of its name.
+TEST(ReplaceSourceFromWorkFile, TheNewSourceKeepsWhatTheOldOneWas) {
+  CapturedMessages captured;
+  TempDir& dir = captured.dir();
+  dir.Write("Src.TXT", "old", 0640);
+  dir.Write("work.tmp", "new");
+  const bool extended =
+      setxattr(dir.HostPath("Src.TXT").c_str(), "user.origin", "kept", 4, 0) == 0;
+  files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+  struct stat info;
+  ASSERT_EQ(stat(dir.HostPath("Src.TXT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Read("Src.TXT"), "new");
+  EXPECT_FALSE(dir.Exists("src.txt"));
+  if (extended) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(dir.HostPath("Src.TXT").c_str(), "user.origin", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
 }

@@ -1,7 +1,10 @@
 #include "platform/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "platform/stamp.h"
 #include "tests/support/temp_dir.h"
 
@@ -206,4 +210,131 @@ TEST(xWriteAllGathered, AFullDiskIsTheRunTimeError101) {
   SevenAtATime full(1000);
   EXPECT_EQ(WriteGathered(pieces, &full), 101);
   EXPECT_EQ(dir.Read("out.bin"), joined.substr(0, 1000));
+}
+
+TEST(OpenForReading, AFifoOrADeviceNodeByItsPathIsNoFileAndNothingWaits) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.HostPath("fifo").c_str(), 0644), 0);
+  DosFile file;
+  EXPECT_EQ(platform::OpenForReading("fifo", &file), 12);
+  EXPECT_EQ(platform::CreateForWriting("fifo", &file), 12);
+  EXPECT_EQ(platform::OpenForReading("\\dev\\zero", &file), 12);
+  EXPECT_EQ(platform::CreateForWriting("\\dev\\null", &file), 12);
+  EXPECT_EQ(platform::OpenForReading("nul", &file), 0);
+}
+
+TEST(CreateForWriting, NeverTruncatesAFileTheRunReadsNorWritesThroughADanglingLink) {
+  TempDir dir;
+  dir.Write("source.txt", "keep");
+  DosFile source;
+  ASSERT_EQ(platform::OpenForReading("source.txt", &source), 0);
+  DosFile destination;
+  const std::string byDescriptor = "\\proc\\self\\fd\\" + std::to_string(source.fd());
+  EXPECT_EQ(platform::CreateForWriting(byDescriptor, &destination), 12);
+  EXPECT_EQ(platform::CreateForWriting("SOURCE.TXT", &destination), 12);
+  EXPECT_EQ(dir.Read("source.txt"), "keep");
+  ASSERT_EQ(platform::CloseFile(source), 0);
+  ASSERT_EQ(platform::CreateForWriting("source.txt", &destination), 0);  // no longer read
+  EXPECT_EQ(dir.Read("source.txt"), "");
+
+  dir.MakeDirectory("elsewhere");
+  ASSERT_EQ(symlink("elsewhere/victim.txt", dir.HostPath("d.txt").c_str()), 0);
+  EXPECT_EQ(platform::CreateForWriting("d.txt", &destination), 12);
+  EXPECT_FALSE(dir.Exists("elsewhere/victim.txt"));
+}
+
+TEST(CreateForWriting, ANewFileTakesTheAttributesToKeepBeforeItsFirstByte) {
+  TempDir dir;
+  platform::FileAttributes keep;
+  keep.mode = 0640;
+  keep.owner = geteuid();
+  keep.group = getegid();
+  DosFile file;
+  const mode_t previous = umask(0);
+  ASSERT_EQ(platform::CreateForWriting("kept.txt", &file, &keep), 0);
+  umask(previous);
+  struct stat info;
+  ASSERT_EQ(fstat(file.fd(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+namespace {
+
+// True when another open file description could take the file's lock now.
+bool LockIsFree(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+}  // namespace
+
+TEST(ClaimWorkFile, CreatesAPrivateLockedFileAndRefusesWhatIsNoPlainFile) {
+  TempDir dir;
+  for (mode_t mask : {0000, 0277}) {
+    platform::ForgetHostNames();
+    const mode_t previous = umask(mask);
+    const platform::WorkFileClaim claim = platform::ClaimWorkFile("work.tmp", [] { FAIL(); });
+    umask(previous);
+    EXPECT_EQ(claim.error, 0);
+    EXPECT_FALSE(claim.leftBehind);
+    struct stat info;
+    ASSERT_EQ(stat(dir.HostPath("work.tmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "umask " << mask;
+    EXPECT_FALSE(LockIsFree(dir.HostPath("work.tmp")));
+    // Deleting it ends the claim.
+    EXPECT_EQ(platform::DeleteFile("work.tmp"), 0);
+    EXPECT_FALSE(dir.Exists("work.tmp"));
+  }
+
+  dir.Write("old.tmp", "left by a run that has ended");
+  EXPECT_TRUE(platform::ClaimWorkFile("old.tmp", [] { FAIL(); }).leftBehind);
+  EXPECT_EQ(dir.Read("old.tmp"), "left by a run that has ended");
+
+  dir.Write("victim.cfg", "secret");
+  ASSERT_EQ(symlink(dir.HostPath("victim.cfg").c_str(), dir.HostPath("link.tmp").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere/x", dir.HostPath("dangling.tmp").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.HostPath("fifo.tmp").c_str(), 0600), 0);
+  dir.MakeDirectory("dir.tmp");
+  EXPECT_EQ(platform::ClaimWorkFile("link.tmp", [] {}).error, 12);
+  EXPECT_EQ(platform::ClaimWorkFile("dangling.tmp", [] {}).error, 12);
+  EXPECT_EQ(platform::ClaimWorkFile("fifo.tmp", [] {}).error, 12);
+  EXPECT_EQ(platform::ClaimWorkFile("dir.tmp", [] {}).error, 5);
+  EXPECT_EQ(dir.Read("victim.cfg"), "secret");
+  EXPECT_FALSE(dir.Exists("nowhere"));
+}
+
+TEST(ClaimWorkFile, WaitsForTheRunThatHoldsItAndThenCreatesItsOwn) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    // Another run: it claims the work file, writes it, and deletes it a moment later.
+    platform::WorkFileClaim claim = platform::ClaimWorkFile("work.tmp", [] {});
+    DosFile file;
+    size_t written = 0;
+    bool ok = claim.error == 0 && platform::CreateForWriting("work.tmp", &file) == 0 &&
+              platform::WriteBlock(file, "theirs", 6, &written) == 0;
+    platform::CloseFile(file);
+    [[maybe_unused]] ssize_t n = write(ready[1], "x", 1);
+    usleep(300'000);
+    _exit(ok && platform::DeleteFile("work.tmp") == 0 ? 0 : 1);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  int waited = 0;
+  const platform::WorkFileClaim claim = platform::ClaimWorkFile("work.tmp", [&] { ++waited; });
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(claim.error, 0);
+  EXPECT_FALSE(claim.leftBehind) << "the other run's file was deleted, not left";
+  EXPECT_EQ(dir.Read("work.tmp"), "");
+  EXPECT_FALSE(LockIsFree(dir.HostPath("work.tmp")));
+  close(ready[0]);
+  close(ready[1]);
 }

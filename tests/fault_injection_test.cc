@@ -171,6 +171,10 @@ TEST(KilledInPlace, AtAnyMomentTheSourceOrTheWorkFileHoldsACompleteCopy) {
       EXPECT_TRUE(now == source || now == translated || work == translated)
           << program << " killed after " << options.killAfter->count() << " us: the source has "
           << now.size() << " bytes, the work file " << work.size();
+      struct stat info;
+      if (workFileLeft && stat(box.HostPath(kWorkFile).c_str(), &info) == 0) {
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "the work file is private while it lasts";
+      }
       std::string phase = r.signal != SIGKILL ? "finished before the kill"
                           : now == source     ? (workFileLeft ? "writing the work file" : "starting")
                           : now == translated ? (workFileLeft ? "deleting the work file" : "ending")

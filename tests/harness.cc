@@ -288,7 +288,7 @@ std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
   for (auto it = fs::recursive_directory_iterator(directory, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     const std::string path = it->path().string();
-    std::string& entry = entries[fs::relative(it->path(), directory).string()];
+    std::string& entry = entries[it->path().lexically_relative(directory).string()];
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) {
       entry = "<gone>";

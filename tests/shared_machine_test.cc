@@ -1,0 +1,254 @@
+// In place on a machine shared with other runs and other users: runs in one directory
+// take turns at the work file, a link planted at its name is never followed, and a file
+// rewritten in place keeps its mode, owner, group, extended attributes, spelling and
+// links.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness.h"
+
+using e2e::RunOptions;
+using e2e::RunResult;
+using e2e::Sandbox;
+using e2e::Tidy;
+using e2e::TreeSnapshot;
+
+namespace {
+
+const char* const kFileFilters[] = {"trline", "trbyte"};
+const std::string kWorkFile = "xltwrk$$.tmp";
+const std::string kTabTable = "9\r\n32 32 32 32 32 32 32 32\r\n";
+
+// Lines that name their file, with tabs that both file filters turn into eight blanks.
+std::string Text(char file, size_t lines) {
+  std::string text;
+  for (size_t i = 0; i < lines; ++i) {
+    text += file + std::to_string(i) + "\tof\t" + file + "\r\n";
+  }
+  return text;
+}
+
+std::string Translated(const std::string& text) {
+  std::string result;
+  for (char c : text) result += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+  return result;
+}
+
+// One run of several started at once.
+struct CrowdRun {
+  std::string program;
+  RunOptions options;
+  RunResult result;
+};
+
+// Starts the runs together, each after its own delay, and waits for all of them.
+void RunTogether(const Sandbox& box, std::vector<CrowdRun>& runs,
+                 const std::vector<std::chrono::microseconds>& delays) {
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    threads.emplace_back([&box, &runs, &delays, i] {
+      std::this_thread::sleep_for(delays[i]);
+      runs[i].result = box.Run(runs[i].program, runs[i].options);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace
+
+// Four in-place runs in one directory, trline and trbyte mixed, started within a few
+// milliseconds of each other: each file ends with its own whole translation, every run
+// says READY, and no work file is left.
+TEST(ConcurrentRuns, FourInPlaceRunsInOneDirectoryEachKeepTheirOwnText) {
+  const std::array<char, 4> files = {'a', 'b', 'c', 'd'};
+  std::mt19937 random(13);
+  int waits = 0;
+  for (int round = 0; round < 8; ++round) {
+    Sandbox box;
+    box.Write("trline.xlt", kTabTable);
+    box.Write("trbyte.xlt", kTabTable);
+    std::vector<CrowdRun> runs;
+    std::vector<std::chrono::microseconds> delays;
+    for (char file : files) {
+      const std::string name = std::string(1, file) + ".txt";
+      box.Write(name, Text(file, 20'000));
+      CrowdRun run;
+      run.program = kFileFilters[random() % 2];
+      run.options.args = {name, name, "/f"};
+      runs.push_back(run);
+      delays.push_back(std::chrono::microseconds(random() % 20'000));
+    }
+    RunTogether(box, runs, delays);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string name = std::string(1, files[i]) + ".txt";
+      const RunResult& r = runs[i].result;
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + runs[i].program + " " + name);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + name + " READY"), std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.out.find("ALREADY EXISTS"), std::string::npos) << r.out;
+      if (r.out.find("WAITING FOR " + box.DosPrefix() + kWorkFile + ", IN USE BY ANOTHER RUN\r\n") !=
+          std::string::npos) {
+        ++waits;
+      }
+      EXPECT_TRUE(box.Read(name) == Translated(Text(files[i], 20'000)));
+    }
+    EXPECT_FALSE(box.Exists(kWorkFile));
+  }
+  EXPECT_GT(waits, 0) << "no run ever had to wait: the runs did not overlap";
+}
+
+// One run of the crowd is killed at a random moment: its lock goes with it, and the others
+// never wait for good. Without /f a later run asks before it overwrites the work file the
+// killed run left, and is told no here, so that the killed run's text survives: its source
+// holds the old text or the new, or its work file the whole new one.
+TEST(ConcurrentRuns, AKilledRunNeverHoldsUpTheOthers) {
+  const std::array<char, 3> files = {'a', 'b', 'c'};
+  std::mt19937 random(31);
+  for (int round = 0; round < 8; ++round) {
+    Sandbox box;
+    box.Write("trline.xlt", kTabTable);
+    box.Write("trbyte.xlt", kTabTable);
+    std::vector<CrowdRun> runs;
+    std::vector<std::chrono::microseconds> delays;
+    for (char file : files) {
+      const std::string name = std::string(1, file) + ".txt";
+      box.Write(name, Text(file, 20'000));
+      CrowdRun run;
+      run.program = kFileFilters[random() % 2];
+      run.options.args = {name, name};
+      run.options.input = "y\nn\n";
+      run.options.timeoutSeconds = 60;
+      runs.push_back(run);
+      delays.push_back(std::chrono::microseconds(random() % 10'000));
+    }
+    runs[0].options.killAfter = std::chrono::microseconds(random() % 60'000);
+    RunTogether(box, runs, delays);
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const CrowdRun& run : runs) EXPECT_FALSE(run.result.timedOut);
+
+    const std::string killed = box.Read("a.txt");
+    const std::string whole = Translated(Text('a', 20'000));
+    if (runs[0].result.signal == SIGKILL) {
+      EXPECT_TRUE(killed == Text('a', 20'000) || killed == whole || box.Read(kWorkFile) == whole)
+          << "killed after " << runs[0].options.killAfter->count() << " us";
+    } else {
+      EXPECT_EQ(killed, whole);
+    }
+    for (size_t i = 1; i < files.size(); ++i) {
+      const std::string name = std::string(1, files[i]) + ".txt";
+      const RunResult& r = runs[i].result;
+      if (r.out.find(" ALREADY EXISTS\r\n") != std::string::npos) {
+        EXPECT_EQ(box.Read(name), Text(files[i], 20'000)) << name;
+      } else {
+        EXPECT_NE(r.out.find(" READY"), std::string::npos) << r.out;
+        EXPECT_EQ(box.Read(name), Translated(Text(files[i], 20'000))) << name;
+      }
+    }
+    // A work file left behind is the killed run's, private to its owner.
+    struct stat info;
+    if (stat(box.HostPath(kWorkFile).c_str(), &info) == 0) {
+      EXPECT_EQ(runs[0].result.signal, SIGKILL);
+      EXPECT_EQ(info.st_mode & 07777, 0600u);
+    }
+  }
+}
+
+// A link planted at the work file's name is refused, never followed: the file it leads
+// to, the link itself and the source stay as they were.
+TEST(WorkFile, ALinkPlantedAtItsNameIsNeverFollowed) {
+  for (const char* program : kFileFilters) {
+    for (const char* target : {"../victim/important.cfg", "../victim/missing.cfg"}) {
+      Sandbox box;
+      box.Write("victim/important.cfg", "setting = 1\r\n");
+      box.Write("work/a.txt", "a\tb\r\n");
+      box.Write(std::string("work/") + program + ".xlt", kTabTable);
+      ASSERT_EQ(symlink(target, box.HostPath("work/" + kWorkFile).c_str()), 0);
+      const std::map<std::string, std::string> before = TreeSnapshot(box.path());
+      RunOptions options;
+      options.directory = "work";
+      options.args = {"a.txt", "a.txt", "/f"};
+      RunResult r = box.Run(program, options);
+      EXPECT_EQ(Tidy(box, r.out),
+                "\r\nSAME SOURCE AND DESTINATION ~\\work\\a.txt\r\nFILE ACCESS TO "
+                "~\\work\\xltwrk$$.tmp DENIED\r\nSYSTEM RUN-TIME ERROR NUMBER 12\r\n")
+          << program << " " << target;
+      EXPECT_EQ(TreeSnapshot(box.path()), before) << program << " " << target;
+    }
+  }
+}
+
+namespace {
+
+// An extended attribute of a file, or "<none>".
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+// The file rewritten in place is the one the user had but for its text: its mode, owner
+// and group, its ACL and user attributes, the host's spelling of its name; a source that
+// is a symbolic link stays one, and the file it leads to is what is translated.
+TEST(InPlace, TheRewrittenFileKeepsWhatItWas) {
+  const bool root = geteuid() == 0;
+  for (const char* program : kFileFilters) {
+    Sandbox box;
+    box.Write(std::string(program) + ".xlt", kTabTable);
+    box.Write("Private.TXT", "secret\ttext\r\n", 0600);
+    const std::string path = box.HostPath("Private.TXT");
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
+    }
+    const bool userAttributes = setxattr(path.c_str(), "user.origin", "kept", 4, 0) == 0;
+    const bool acl =
+        std::system(("setfacl -m u:nobody:--- '" + path + "' 2>/dev/null").c_str()) == 0;
+    const std::string aclBefore = Attribute(path, "system.posix_acl_access");
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    RunResult r = box.Run(program, {"private.txt", "private.txt", "/f"});
+    EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + "private.txt READY"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(box.Read("Private.TXT"), "secret        text\r\n");
+    EXPECT_FALSE(box.Exists("private.txt"));
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << program;
+    EXPECT_EQ(after.st_uid, before.st_uid) << program;
+    EXPECT_EQ(after.st_gid, before.st_gid) << program;
+    if (userAttributes) {
+      EXPECT_EQ(Attribute(path, "user.origin"), "kept") << program;
+    }
+    if (acl) {
+      EXPECT_EQ(Attribute(path, "system.posix_acl_access"), aclBefore) << program;
+    }
+    if (!userAttributes || !acl) {
+      std::cout << "not checked here, the file system keeps no "
+                << (!acl ? "ACLs" : "user attributes") << "\n";
+    }
+
+    box.Write("real/text.txt", "linked\ttext\r\n");
+    ASSERT_EQ(symlink("real/text.txt", box.HostPath("link.txt").c_str()), 0);
+    RunResult linked = box.Run(program, {"link.txt", "link.txt", "/f"});
+    EXPECT_NE(linked.out.find(" READY"), std::string::npos) << linked.out;
+    EXPECT_EQ(TreeSnapshot(box.path())["link.txt"], "<link to real/text.txt>") << program;
+    EXPECT_EQ(box.Read("real/text.txt"), "linked        text\r\n") << program;
+  }
+}
