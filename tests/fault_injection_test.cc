@@ -17,15 +17,16 @@
 
 #include "tests/harness.h"
 
+using e2e::kFileFilters;
+using e2e::kWorkFile;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Sandbox;
+using e2e::TabsToBlanks;
 using e2e::Tidy;
+using e2e::TreeSnapshot;
 
 namespace {
-
-const char* const kFileFilters[] = {"trline", "trbyte"};
-const std::string kWorkFile = "xltwrk$$.tmp";
 
 // A text of numbered lines with tabs; both file filters turn each tab into eight blanks.
 std::string Source(size_t lines) {
@@ -34,28 +35,11 @@ std::string Source(size_t lines) {
   return text;
 }
 
-std::string Translated(const std::string& source) {
-  std::string text;
-  for (char c : source) text += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-  return text;
-}
-
 // A sandbox with the source a.txt and the tab table under both default names.
 void WriteFixture(const Sandbox& box, const std::string& source) {
   box.Write("a.txt", source);
-  box.Write("trline.xlt", "9\r\n32 32 32 32 32 32 32 32\r\n");
-  box.Write("trbyte.xlt", "9\r\n32 32 32 32 32 32 32 32\r\n");
-}
-
-// Every entry below the sandbox with its content ("<dir>" for a directory).
-std::map<std::string, std::string> Snapshot(const Sandbox& box) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(box.path())) {
-    std::string relative = fs::relative(entry.path(), box.path()).string();
-    entries[relative] = entry.is_directory() ? "<dir>" : box.Read(relative);
-  }
-  return entries;
+  box.Write("trline.xlt", e2e::kTabTable);
+  box.Write("trbyte.xlt", e2e::kTabTable);
 }
 
 }  // namespace
@@ -66,7 +50,7 @@ std::map<std::string, std::string> Snapshot(const Sandbox& box) {
 // as the copy): files/work_file_test.cc fails it through the host interface.
 TEST(FullDisk, AtEveryWriteTheSourceStaysAndTheTranslationIsWholeOrReported) {
   const std::string source = Source(1500);
-  const std::string translated = Translated(source);
+  const std::string translated = TabsToBlanks(source);
   const size_t size = translated.size();
   const size_t fullBlocks = size / 4096 * 4096;
   ASSERT_NE(size, fullBlocks);
@@ -195,13 +179,13 @@ TEST(KilledInPlace, AtAnyMomentTheSourceOrTheWorkFileHoldsACompleteCopy) {
 // it may not write. Each refusal has its message and leaves every file as it was.
 TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
   const std::string source = Source(3);
-  const std::string translated = Translated(source);
+  const std::string translated = TabsToBlanks(source);
   struct Case {
     const char* what;
     void (*setup)(const Sandbox&);
     std::vector<std::string> args;
     std::string messages;
-    // Files the run leaves besides those it found.
+    // Files the run leaves besides those it found, as TreeSnapshot shows them.
     std::map<std::string, std::string> made = {};
     bool unprivileged = false;
   } cases[] = {
@@ -211,7 +195,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
       {"read-only source in place", [](const Sandbox& b) { chmod(b.HostPath("a.txt").c_str(), 0444); },
        {"a.txt", "a.txt", "/f"},
        "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n\a",
-       {{kWorkFile, translated}}},
+       {{kWorkFile, "0600 " + translated}}},
       {"read-only old work file", [](const Sandbox& b) { b.Write(kWorkFile, "old", 0444); },
        {"a.txt", "a.txt", "/f"},
        "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ACCESS TO ~\\xltwrk$$.tmp DENIED\r\n"
@@ -253,7 +237,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
        {"locked\\a.txt", "locked\\a.txt", "/f"},
        "SAME SOURCE AND DESTINATION ~\\locked\\a.txt\r\nFILE ~\\locked\\a.txt CANNOT BE "
        "REWRITTEN\r\nFILE ~\\locked\\a.txt IS UNCHANGED\r\n\a",
-       {{kWorkFile, translated}}, true},
+       {{kWorkFile, "0600 " + translated}}, true},
   };
   const bool unprivilegedRuns = e2e::UnprivilegedRunsPossible();
   for (const char* program : kFileFilters) {
@@ -268,7 +252,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
       // The unprivileged user may work in the sandbox, unless the case takes that away.
       if (c.unprivileged) chmod(box.path().c_str(), 0777);
       c.setup(box);
-      std::map<std::string, std::string> expected = Snapshot(box);
+      std::map<std::string, std::string> expected = TreeSnapshot(box.path());
       for (const auto& [name, content] : c.made) expected[name] = content;
       RunOptions options;
       options.args = c.args;
@@ -277,7 +261,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
       chmod(box.path().c_str(), 0700);
       EXPECT_EQ(r.exitCode, 0) << program << ": " << c.what;
       EXPECT_EQ(Tidy(box, r.out), "\r\n" + c.messages) << program << ": " << c.what;
-      EXPECT_EQ(Snapshot(box), expected) << program << ": " << c.what;
+      EXPECT_EQ(TreeSnapshot(box.path()), expected) << program << ": " << c.what;
     }
   }
 
@@ -344,7 +328,7 @@ TEST(StandardHandles, ClosedOrFullTheyStopTheRunOrChangeNothing) {
       RunResult r = box.Run(program, options);
       EXPECT_EQ(r.exitCode, c.exitCode) << program << ": " << c.what;
       EXPECT_TRUE(r.err.starts_with(c.error)) << program << ": " << c.what << ": " << r.err;
-      EXPECT_EQ(box.Read("b.txt"), c.destination == "keep" ? "keep" : Translated(source))
+      EXPECT_EQ(box.Read("b.txt"), c.destination == "keep" ? "keep" : TabsToBlanks(source))
           << program << ": " << c.what;
       EXPECT_EQ(box.Read("a.txt"), source);
     }
@@ -360,12 +344,12 @@ TEST(StandardHandles, ClosedOrFullTheyStopTheRunOrChangeNothing) {
   options.closedHandles = {0};
   RunResult r = box.Run("trline", options);
   EXPECT_EQ(r.exitCode, 6);
-  const std::string shown = Translated(Source(24)) + "Runtime error 6 at ";
+  const std::string shown = TabsToBlanks(Source(24)) + "Runtime error 6 at ";
   EXPECT_TRUE(r.err.starts_with(shown)) << r.err.substr(0, 2000);
 
   // trpipe: a closed output is the run-time error stop at the first block; a closed
   // console loses only the messages.
-  box.Write("t.xlt", "9\r\n32 32 32 32 32 32 32 32\r\n");
+  box.Write("t.xlt", e2e::kTabTable);
   options = {};
   options.args = {"t.xlt"};
   options.input = many;
@@ -376,5 +360,5 @@ TEST(StandardHandles, ClosedOrFullTheyStopTheRunOrChangeNothing) {
   options.closedHandles = {2};
   r = box.Run("trpipe", options);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_TRUE(r.out == Translated(many)) << r.out.size() << " bytes";
+  EXPECT_TRUE(r.out == TabsToBlanks(many)) << r.out.size() << " bytes";
 }

@@ -281,6 +281,12 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   return result;
 }
 
+std::string TabsToBlanks(std::string_view text) {
+  std::string result;
+  for (char c : text) result += c == '\t' ? std::string(8, ' ') : std::string(1, c);
+  return result;
+}
+
 std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> entries;

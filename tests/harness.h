@@ -16,6 +16,18 @@
 
 namespace e2e {
 
+/// The two file filters, for the tests that hold both to one rule.
+inline constexpr const char* kFileFilters[] = {"trline", "trbyte"};
+
+/// The work file of an in-place run, in the working directory.
+inline const std::string kWorkFile = "xltwrk$$.tmp";
+
+/// A table that turns every tab into eight blanks, in both file filters.
+inline const std::string kTabTable = "9\r\n32 32 32 32 32 32 32 32\r\n";
+
+/// What kTabTable makes of a text.
+std::string TabsToBlanks(std::string_view text);
+
 /// The path of a built program: "trline", "trbyte" or "trpipe".
 std::string ProgramPath(std::string_view program);
 

@@ -13,23 +13,16 @@
 
 #include "tests/harness.h"
 
+using e2e::kFileFilters;
+using e2e::kTabTable;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Sandbox;
+using e2e::TabsToBlanks;
 using e2e::Tidy;
 using e2e::TreeSnapshot;
 
 namespace {
-
-const char* const kFileFilters[] = {"trline", "trbyte"};
-const std::string kTabTable = "9\r\n32 32 32 32 32 32 32 32\r\n";
-
-// What the tab table makes of a text.
-std::string Translated(const std::string& text) {
-  std::string result;
-  for (char c : text) result += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-  return result;
-}
 
 // The snapshot entry of a file with the mode the tests create files with.
 std::string Entry(const std::string& content) { return "0644 " + content; }
@@ -60,43 +53,43 @@ TEST_F(NamedFiles, EachNameLeadsToTheOneEntryItsSpellingBindsAndNoOther) {
        {{"Notes.txt", "other\r\n"}, {"NOTES.TXT", "third\r\n"}, {"notes.txt", "a\tb\r\n"}},
        "",
        {"notes.txt", "notes.txt", "t.xlt", "/f"},
-       {{"notes.txt", Entry(Translated("a\tb\r\n"))}}},
+       {{"notes.txt", Entry(TabsToBlanks("a\tb\r\n"))}}},
       {"in place, the one other spelling, which the new file keeps",
        {{"README.TXT", "a\tb\r\n"}},
        "",
        {"readme.txt", "readme.txt", "t.xlt", "/f"},
-       {{"README.TXT", Entry(Translated("a\tb\r\n"))}}},
+       {{"README.TXT", Entry(TabsToBlanks("a\tb\r\n"))}}},
       {"a source beside its twin",
        {{"README.TXT", "upper\t\r\n"}, {"readme.txt", "lower\t\r\n"}},
        "",
        {"README.TXT", "out.txt", "t.xlt"},
-       {{"out.txt", Entry(Translated("upper\t\r\n"))}}},
+       {{"out.txt", Entry(TabsToBlanks("upper\t\r\n"))}}},
       {"a source with neither spelling exact: the first in byte order",
        {{"README.TXT", "upper\t\r\n"}, {"readme.txt", "lower\t\r\n"}},
        "",
        {"ReadMe.Txt", "out.txt", "t.xlt"},
-       {{"out.txt", Entry(Translated("upper\t\r\n"))}}},
+       {{"out.txt", Entry(TabsToBlanks("upper\t\r\n"))}}},
       {"a destination in another case keeps its spelling",
        {{"a.txt", "a\tb\r\n"}, {"OUT.TXT", "old\r\n"}},
        "",
        {"a.txt", "out.txt", "t.xlt", "/f"},
-       {{"OUT.TXT", Entry(Translated("a\tb\r\n"))}}},
+       {{"OUT.TXT", Entry(TabsToBlanks("a\tb\r\n"))}}},
       {"a destination beside its twin",
        {{"a.txt", "a\tb\r\n"}, {"Out.txt", "mixed\r\n"}, {"out.txt", "lower\r\n"}},
        "",
        {"a.txt", "out.txt", "t.xlt", "/f"},
-       {{"out.txt", Entry(Translated("a\tb\r\n"))}}},
+       {{"out.txt", Entry(TabsToBlanks("a\tb\r\n"))}}},
       {"a table beside its twin",
        {{"a.txt", "a\tb\r\n"}, {"T.XLT", kTabTable}, {"t.xlt", "9\r\n35\r\n"}},
        "",
        {"a.txt", "out.txt", "T.XLT"},
-       {{"out.txt", Entry(Translated("a\tb\r\n"))}}},
+       {{"out.txt", Entry(TabsToBlanks("a\tb\r\n"))}}},
       {"a working directory beside its twin",
        {{"Work/a.txt", "upper\t\r\n"}, {"work/a.txt", "lower\t\r\n"}, {"Work/t.xlt", kTabTable},
         {"work/t.xlt", kTabTable}},
        "Work",
        {"a.txt", "a.txt", "t.xlt", "/f"},
-       {{"Work/a.txt", Entry(Translated("upper\t\r\n"))}}},
+       {{"Work/a.txt", Entry(TabsToBlanks("upper\t\r\n"))}}},
   };
   for (const char* program : kFileFilters) {
     for (const Case& c : cases) {

@@ -8,29 +8,30 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tests/harness.h"
 
+using e2e::kFileFilters;
+using e2e::kTabTable;
+using e2e::kWorkFile;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Sandbox;
+using e2e::TabsToBlanks;
 using e2e::Tidy;
 using e2e::TreeSnapshot;
 
 namespace {
 
-const char* const kFileFilters[] = {"trline", "trbyte"};
-const std::string kWorkFile = "xltwrk$$.tmp";
-const std::string kTabTable = "9\r\n32 32 32 32 32 32 32 32\r\n";
 
 // Lines that name their file, with tabs that both file filters turn into eight blanks.
 std::string Text(char file, size_t lines) {
@@ -41,27 +42,45 @@ std::string Text(char file, size_t lines) {
   return text;
 }
 
-std::string Translated(const std::string& text) {
-  std::string result;
-  for (char c : text) result += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-  return result;
-}
+constexpr size_t kLines = 20'000;
 
-// One run of several started at once.
+// One run of several started at once: an in-place run of trline or trbyte on its file.
 struct CrowdRun {
+  std::string name;
+  char file;
   std::string program;
   RunOptions options;
+  std::chrono::microseconds delay{0};
   RunResult result;
 };
 
+// A sandbox with the tab table under both default names and a text for each file, and an
+// in-place run of each, by trline or trbyte at random, to start within `spread`.
+std::vector<CrowdRun> Crowd(const Sandbox& box, std::string_view files, std::mt19937& random,
+                            std::chrono::microseconds spread) {
+  box.Write("trline.xlt", kTabTable);
+  box.Write("trbyte.xlt", kTabTable);
+  std::vector<CrowdRun> runs;
+  for (char file : files) {
+    CrowdRun run;
+    run.file = file;
+    run.name = std::string(1, file) + ".txt";
+    box.Write(run.name, Text(file, kLines));
+    run.program = kFileFilters[random() % 2];
+    run.options.args = {run.name, run.name};
+    run.delay = std::chrono::microseconds(random() % spread.count());
+    runs.push_back(run);
+  }
+  return runs;
+}
+
 // Starts the runs together, each after its own delay, and waits for all of them.
-void RunTogether(const Sandbox& box, std::vector<CrowdRun>& runs,
-                 const std::vector<std::chrono::microseconds>& delays) {
+void RunTogether(const Sandbox& box, std::vector<CrowdRun>& runs) {
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    threads.emplace_back([&box, &runs, &delays, i] {
-      std::this_thread::sleep_for(delays[i]);
-      runs[i].result = box.Run(runs[i].program, runs[i].options);
+  for (CrowdRun& run : runs) {
+    threads.emplace_back([&box, &run] {
+      std::this_thread::sleep_for(run.delay);
+      run.result = box.Run(run.program, run.options);
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -73,39 +92,26 @@ void RunTogether(const Sandbox& box, std::vector<CrowdRun>& runs,
 // milliseconds of each other: each file ends with its own whole translation, every run
 // says READY, and no work file is left.
 TEST(ConcurrentRuns, FourInPlaceRunsInOneDirectoryEachKeepTheirOwnText) {
-  const std::array<char, 4> files = {'a', 'b', 'c', 'd'};
   std::mt19937 random(13);
   int waits = 0;
   for (int round = 0; round < 8; ++round) {
     Sandbox box;
-    box.Write("trline.xlt", kTabTable);
-    box.Write("trbyte.xlt", kTabTable);
-    std::vector<CrowdRun> runs;
-    std::vector<std::chrono::microseconds> delays;
-    for (char file : files) {
-      const std::string name = std::string(1, file) + ".txt";
-      box.Write(name, Text(file, 20'000));
-      CrowdRun run;
-      run.program = kFileFilters[random() % 2];
-      run.options.args = {name, name, "/f"};
-      runs.push_back(run);
-      delays.push_back(std::chrono::microseconds(random() % 20'000));
-    }
-    RunTogether(box, runs, delays);
-    for (size_t i = 0; i < files.size(); ++i) {
-      const std::string name = std::string(1, files[i]) + ".txt";
-      const RunResult& r = runs[i].result;
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + runs[i].program + " " + name);
+    std::vector<CrowdRun> runs = Crowd(box, "abcd", random, std::chrono::milliseconds(20));
+    for (CrowdRun& run : runs) run.options.args.push_back("/f");
+    RunTogether(box, runs);
+    for (const CrowdRun& run : runs) {
+      const RunResult& r = run.result;
+      SCOPED_TRACE("round " + std::to_string(round) + ", " + run.program + " " + run.name);
       EXPECT_FALSE(r.timedOut);
       EXPECT_EQ(r.exitCode, 0) << r.err;
-      EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + name + " READY"), std::string::npos)
+      EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + run.name + " READY"), std::string::npos)
           << r.out;
       EXPECT_EQ(r.out.find("ALREADY EXISTS"), std::string::npos) << r.out;
       if (r.out.find("WAITING FOR " + box.DosPrefix() + kWorkFile + ", IN USE BY ANOTHER RUN\r\n") !=
           std::string::npos) {
         ++waits;
       }
-      EXPECT_TRUE(box.Read(name) == Translated(Text(files[i], 20'000)));
+      EXPECT_TRUE(box.Read(run.name) == TabsToBlanks(Text(run.file, kLines)));
     }
     EXPECT_FALSE(box.Exists(kWorkFile));
   }
@@ -117,46 +123,31 @@ TEST(ConcurrentRuns, FourInPlaceRunsInOneDirectoryEachKeepTheirOwnText) {
 // killed run left, and is told no here, so that the killed run's text survives: its source
 // holds the old text or the new, or its work file the whole new one.
 TEST(ConcurrentRuns, AKilledRunNeverHoldsUpTheOthers) {
-  const std::array<char, 3> files = {'a', 'b', 'c'};
   std::mt19937 random(31);
   for (int round = 0; round < 8; ++round) {
     Sandbox box;
-    box.Write("trline.xlt", kTabTable);
-    box.Write("trbyte.xlt", kTabTable);
-    std::vector<CrowdRun> runs;
-    std::vector<std::chrono::microseconds> delays;
-    for (char file : files) {
-      const std::string name = std::string(1, file) + ".txt";
-      box.Write(name, Text(file, 20'000));
-      CrowdRun run;
-      run.program = kFileFilters[random() % 2];
-      run.options.args = {name, name};
-      run.options.input = "y\nn\n";
-      run.options.timeoutSeconds = 60;
-      runs.push_back(run);
-      delays.push_back(std::chrono::microseconds(random() % 10'000));
-    }
+    std::vector<CrowdRun> runs = Crowd(box, "abc", random, std::chrono::milliseconds(10));
+    for (CrowdRun& run : runs) run.options.input = "y\nn\n";
     runs[0].options.killAfter = std::chrono::microseconds(random() % 60'000);
-    RunTogether(box, runs, delays);
+    RunTogether(box, runs);
     SCOPED_TRACE("round " + std::to_string(round));
     for (const CrowdRun& run : runs) EXPECT_FALSE(run.result.timedOut);
 
     const std::string killed = box.Read("a.txt");
-    const std::string whole = Translated(Text('a', 20'000));
+    const std::string whole = TabsToBlanks(Text('a', kLines));
     if (runs[0].result.signal == SIGKILL) {
-      EXPECT_TRUE(killed == Text('a', 20'000) || killed == whole || box.Read(kWorkFile) == whole)
+      EXPECT_TRUE(killed == Text('a', kLines) || killed == whole || box.Read(kWorkFile) == whole)
           << "killed after " << runs[0].options.killAfter->count() << " us";
     } else {
       EXPECT_EQ(killed, whole);
     }
-    for (size_t i = 1; i < files.size(); ++i) {
-      const std::string name = std::string(1, files[i]) + ".txt";
-      const RunResult& r = runs[i].result;
-      if (r.out.find(" ALREADY EXISTS\r\n") != std::string::npos) {
-        EXPECT_EQ(box.Read(name), Text(files[i], 20'000)) << name;
+    for (size_t i = 1; i < runs.size(); ++i) {
+      const CrowdRun& run = runs[i];
+      if (run.result.out.find(" ALREADY EXISTS\r\n") != std::string::npos) {
+        EXPECT_EQ(box.Read(run.name), Text(run.file, kLines)) << run.name;
       } else {
-        EXPECT_NE(r.out.find(" READY"), std::string::npos) << r.out;
-        EXPECT_EQ(box.Read(name), Translated(Text(files[i], 20'000))) << name;
+        EXPECT_NE(run.result.out.find(" READY"), std::string::npos) << run.result.out;
+        EXPECT_EQ(box.Read(run.name), TabsToBlanks(Text(run.file, kLines))) << run.name;
       }
     }
     // A work file left behind is the killed run's, private to its owner.
