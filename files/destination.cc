@@ -55,7 +55,8 @@ void PauseForDiskChange(const common::Messages& messages) {
 }
 
 Destination CheckDestination(const common::Messages& messages, std::string_view source,
-                             platform::String255* destination, bool force) {
+                             platform::String255* destination, bool force,
+                             InPlaceCheck inPlaceCheck) {
   Destination result;
   for (;;) {
     if (!common::ValidateFileName(messages, *destination)) platform::EndRun();
@@ -73,6 +74,7 @@ Destination CheckDestination(const common::Messages& messages, std::string_view 
     }
     WriteLine(messages, "SAME SOURCE AND DESTINATION ", source);
     ConfirmOrEnd(messages, "IS THIS ACCEPTABLE TO YOU", force);
+    if (inPlaceCheck) inPlaceCheck(messages, source);
     result.workFileUsed = true;
     *destination = WorkFileName;
   }

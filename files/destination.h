@@ -34,10 +34,16 @@ struct Destination {
   bool workFileUsed = false;
 };
 
+/// A program's own test of a source it is about to rewrite in place; it ends the run to
+/// refuse.
+using InPlaceCheck = void (*)(const common::Messages&, std::string_view source);
+
 /// Validates the destination, turns it into its full lower-case path (devices stay as
-/// typed), switches to the work file when it is the source, and asks before an existing
-/// file is overwritten (force answers yes). Every refusal or "no" ends the run.
+/// typed), switches to the work file when it is the source (once `inPlaceCheck`, when
+/// given, has accepted the source), and asks before an existing file is overwritten
+/// (force answers yes). Every refusal or "no" ends the run.
 Destination CheckDestination(const common::Messages& messages, std::string_view source,
-                             platform::String255* destination, bool force);
+                             platform::String255* destination, bool force,
+                             InPlaceCheck inPlaceCheck);
 
 }  // namespace files

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
 #include "platform/dos_error.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
@@ -122,6 +124,33 @@ bool IsTextFile(std::string_view name) {
   }
   platform::xCheck(in.Close());
   return text;
+}
+
+void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::string_view source) {
+  constexpr char kCtrlZ = 26;
+  platform::DosFile file;
+  platform::xCheck(platform::OpenForReading(source, &file));
+  std::vector<char> buffer(1 << 16);
+  bool markSeen = false;
+  bool goesOn = false;
+  for (;;) {
+    size_t got = 0;
+    platform::xCheck(platform::ReadBlock(file, buffer.data(), buffer.size(), &got));
+    if (got == 0) break;
+    if (markSeen) {
+      goesOn = true;
+      break;
+    }
+    if (const void* mark = std::memchr(buffer.data(), kCtrlZ, got)) {
+      markSeen = true;
+      goesOn = static_cast<const char*>(mark) + 1 < buffer.data() + got;
+      if (goesOn) break;
+    }
+  }
+  platform::xCheck(platform::CloseFile(file));
+  if (!goesOn) return;
+  WriteLine(messages, "FILE ", source, " GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED");
+  BeepAndEnd(messages);
 }
 
 void CheckTextSource(const common::Messages& messages, platform::String255* name,

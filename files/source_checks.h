@@ -25,6 +25,11 @@ bool IsTextFile(std::string_view name);
 void CheckTextSource(const common::Messages& messages, platform::String255* name,
                      bool* sourceAccepted);
 
+/// Before trline rewrites a text in place: a text that goes on after its first Ctrl-Z
+/// (a byte after it, the Ctrl-Z not the file's last byte) would lose what follows, so
+/// "FILE ... GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED" ends the run.
+void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::string_view source);
+
 /// trbyte's source check: as CheckTextSource without the text test.
 void CheckBinarySource(const common::Messages& messages, platform::String255* name,
                        bool* sourceAccepted);

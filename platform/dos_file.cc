@@ -442,10 +442,15 @@ bool HandleIsFile(int handle, std::string_view name) {
          Host().Stat(host.path, &b) == 0 && SameIdentity(a, b);
 }
 
-bool HandlesAreOneFile(int a, int b) {
+bool HandlesAreOneRegularFile(int a, int b) {
+  struct stat info;
+  return HandlesShareOneFile(a, b) && Host().FStat(a, &info) == 0 && IsOrdinaryFile(info);
+}
+
+bool HandlesShareOneFile(int a, int b) {
   struct stat infoA, infoB;
   return Host().FStat(a, &infoA) == 0 && Host().FStat(b, &infoB) == 0 &&
-         IsOrdinaryFile(infoA) && SameIdentity(infoA, infoB);
+         SameIdentity(infoA, infoB);
 }
 
 WorkFileClaim ClaimWorkFile(std::string_view name, const std::function<void()>& waiting) {

@@ -101,7 +101,10 @@ bool SameHostFile(std::string_view source, std::string_view destination);
 bool HandleIsFile(int handle, std::string_view name);
 
 /// True when two handles are one regular file.
-bool HandlesAreOneFile(int a, int b);
+bool HandlesAreOneRegularFile(int a, int b);
+
+/// True when two handles lead to one file, pipe or terminal.
+bool HandlesShareOneFile(int a, int b);
 
 /// How a run's claim on its work file went.
 struct WorkFileClaim {

@@ -140,7 +140,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     } else {
       dup2(options.terminalOutput ? slave : outPipe[1], 1);
     }
-    dup2(options.terminalError ? slave : errPipe[1], 2);
+    dup2(options.errorToOutput ? 1 : options.terminalError ? slave : errPipe[1], 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (int fd : options.closedHandles) close(fd);
     std::string directory = options.directory.empty() ? path() : HostPath(options.directory);

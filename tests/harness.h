@@ -61,6 +61,8 @@ struct RunOptions {
   /// as `>` does, or as `>>` does with appendOutput.
   std::string outputFile;
   bool appendOutput = false;
+  /// Standard error goes where standard output goes, as `2>&1` does.
+  bool errorToOutput = false;
   /// Standard input comes from this host file instead of a pipe, as `<` does.
   std::string inputFile;
   /// The subdirectory of the sandbox to run in, instead of the sandbox itself.

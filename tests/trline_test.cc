@@ -382,6 +382,92 @@ TEST(TrlineConsole, MorePausesAfterEvery24LinesAndAtTheEnd) {
   EXPECT_EQ(Tidy(box, r.terminal), expected);
 }
 
+// Text and messages on one stream keep the order the run made them in: the lines
+// before a message or a pause come before it, through a pipe and on a terminal alike.
+TEST(TrlineConsole, TextAndMessagesOnOneStreamKeepTheirOrder) {
+  Sandbox box;
+  box.Write("trline.xlt", "");
+  box.Write("long.txt", "one\r\ntwo\r\nthree\r\n" + std::string(249, 'x') + "\r\n");
+  const std::string exceeds = "one\r\ntwo\r\nthree\r\nA ROW IN ~\\long.txt EXCEEDS 248 CHARACTERS\r\n";
+  std::string many;
+  for (int i = 1; i <= 30; ++i) many += "line " + std::to_string(i) + "\r\n";
+  box.Write("many.txt", many);
+  const std::string pause = "To continue: press ";
+  std::string paged;
+  for (int i = 1; i <= 30; ++i) {
+    paged += "line " + std::to_string(i) + "\r\n";
+    if (i == 24) paged += pause + "\xAE\xCD\xBC";
+  }
+  paged += pause + "\xAE\xCD\xBC\r\n DATE\r\n";
+  for (bool terminal : {false, true}) {
+    RunOptions options;
+    options.args = {"long.txt", "con", "/n"};
+    options.terminalOutput = terminal;
+    RunResult r = box.Run("trline", options);
+    EXPECT_EQ(Tidy(box, terminal ? r.terminal : r.out), "\r\n" + exceeds) << terminal;
+
+    // The text on the console, which is where standard output is: a log of both, or the
+    // terminal.
+    options.args = {"long.txt", "con"};
+    options.terminalOutput = options.terminalError = terminal;
+    options.outputFile = terminal ? "" : box.HostPath("log.txt");
+    options.errorToOutput = !terminal;
+    r = box.Run("trline", options);
+    EXPECT_EQ(Tidy(box, terminal ? r.terminal : box.Read("log.txt")), "\r\n" + exceeds)
+        << terminal;
+  }
+  RunOptions more;
+  more.args = {"many.txt", "con", "/n", "/m"};
+  more.input = "\n\n";
+  RunResult r = box.Run("trline", more);
+  EXPECT_EQ(Tidy(box, r.out), "\r\n" + paged);
+}
+
+// Rewritten in place, a text loses nothing after its end-of-file mark: a text that goes
+// on after its first Ctrl-Z is refused before anything is written. A Ctrl-Z as the last
+// byte is the ordinary end.
+TEST(TrlineInPlace, ATextThatGoesOnAfterItsEndOfFileMarkIsNotReplaced) {
+  // Text lines of `size` bytes in all.
+  auto lines = [](size_t size) {
+    std::string text;
+    while (text.size() + 100 <= size) text += std::string(98, 'x') + "\r\n";
+    return text + std::string(size - text.size(), 'y');
+  };
+  struct Case {
+    std::string source;
+    bool refused;
+  } cases[] = {
+      {"part one\t\r\n\x1a" "part two\r\n", true},
+      {lines(65'535) + "\x1a" + "z", true},  // the mark ends the first block read
+      {lines(65'536) + "\x1a" + "z", true},  // the mark begins the second
+      {"ends\tso\r\n\x1a", false},
+      {"no mark\t\r\n", false},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    box.Write("a.txt", c.source);
+    box.Write("trline.xlt", kTabTable);
+    const auto before = e2e::TreeSnapshot(box.path());
+    RunResult r = box.Run("trline", {"a.txt", "a.txt", "/f"});
+    if (c.refused) {
+      EXPECT_EQ(Tidy(box, r.out),
+                "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt GOES ON AFTER ITS "
+                "END-OF-FILE MARK, NOT REPLACED\r\n\a")
+          << c.source.size();
+      EXPECT_EQ(e2e::TreeSnapshot(box.path()), before);
+    } else {
+      EXPECT_NE(r.out.find(" READY"), std::string::npos) << r.out;
+      EXPECT_EQ(box.Read("a.txt"), e2e::TabsToBlanks(c.source.substr(0, c.source.find('\x1a'))));
+    }
+  }
+  // To another file the source stays, and what follows the mark with it.
+  Sandbox box;
+  box.Write("a.txt", "part one\r\n\x1a" "part two\r\n");
+  box.Write("trline.xlt", kTabTable);
+  RunResult r = box.Run("trline", {"a.txt", "b.txt"});
+  EXPECT_EQ(box.Read("b.txt"), "part one\r\n");
+}
+
 TEST(TrlineDevices, NulIsWrittenAndReportedButNotOtherDevices) {
   TextFixture f;
   RunResult r = f.Run({"a.txt", "NUL"}, "y\n");

@@ -43,7 +43,8 @@ void Run(int argc, char** argv) {
 
   const platform::String255 typedDestination = names.destination;
   const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, run.switches.force);
+      files::CheckDestination(messages, names.source, &names.destination, run.switches.force,
+                              nullptr);
   if (!destination.isFile) {
     common::WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
                       "THE OUTPUT MUST BE DIRECTED TO A DISKFILE");

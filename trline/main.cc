@@ -37,7 +37,8 @@ void Run(int argc, char** argv) {
   common::FilterNames& names = run.names;
 
   const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, run.switches.force);
+      files::CheckDestination(messages, names.source, &names.destination, run.switches.force,
+                              files::RefuseTextThatGoesOnAfterItsEnd);
 
   LineSettings settings;
   settings.destinationIsFile = destination.isFile;

@@ -2,6 +2,7 @@
 
 #include "common/prompts.h"
 #include "files/open_destination.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
@@ -45,6 +46,15 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
   }
   const LineTranslator translator(table);
   const bool paging = !settings.destinationIsFile && settings.more;
+  // Where the text and the messages share one stream, the lines written so far go out
+  // before each message, so that a reader sees them in the order the run made them.
+  const bool sharesMessages =
+      !settings.destinationIsFile &&
+      (!settings.directScreen ||
+       platform::HandlesShareOneFile(platform::kConsoleOutput, platform::kStandardOutput));
+  auto passOnBeforeMessage = [&] {
+    if (sharesMessages) platform::xCheck(out.Flush());
+  };
 
   for (;;) {
     bool atEnd = false;
@@ -52,11 +62,13 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
     if (atEnd) break;
     platform::String255 line;
     if (int result = in.ReadLine(&line); result != 0) {
+      passOnBeforeMessage();
       WriteLine(messages, "READING FILE ", source, " FAILED");
       WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", result);
       platform::EndRun();
     }
     if (line.size() > kMaxRowLength) {
+      passOnBeforeMessage();
       WriteLine(messages, "A ROW IN ", source, " EXCEEDS ", kMaxRowLength, " CHARACTERS");
       platform::xCheck(in.Close());
       platform::xCheck(out.Close());

@@ -60,7 +60,7 @@ void Run(int argc, char** argv) {
   }
   // Output appended to its own input would grow without end, and output written over it
   // has already emptied it: either way nothing is written.
-  if (platform::HandlesAreOneFile(platform::kStandardInput, platform::kStandardOutput)) {
+  if (platform::HandlesAreOneRegularFile(platform::kStandardInput, platform::kStandardOutput)) {
     common::WriteLine(console, "THE OUTPUT IS THE INPUT FILE");
     platform::EndRun();
   }
