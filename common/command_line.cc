@@ -1,6 +1,6 @@
 #include "common/command_line.h"
 
-#include "common/names.h"
+#include "platform/ascii_case.h"
 #include "platform/host_names.h"
 #include "platform/run.h"
 
@@ -21,7 +21,7 @@ FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> pa
                              void (*showUsage)(const Messages&)) {
   FilterSwitches switches;
   for (const char* param : params) {
-    platform::String255 lower = LowerCase(param);
+    const std::string lower = platform::LowerCase(param);
     if (lower.empty() || lower[0] != '/') continue;
     if (lower == "/f") {
       switches.force = true;

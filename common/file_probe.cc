@@ -1,6 +1,6 @@
 #include "common/file_probe.h"
 
-#include "common/names.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/host_names.h"
@@ -20,7 +20,7 @@ platform::String255 FullLowerCasePath(std::string_view name) {
   // The name as typed decides which host file it stands for; the lower-case form that
   // the programs go on with then leads to that file.
   platform::ResolveHostName(name);
-  return LowerCase(platform::FullPath(name));
+  return platform::String255(platform::LowerCase(platform::FullPath(name)));
 }
 
 }  // namespace common

@@ -1,5 +1,6 @@
 #include "common/names.h"
 
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 
 namespace common {
@@ -45,7 +46,7 @@ bool ValidateFileName(const Messages& messages, std::string_view name) {
     WriteLine(messages, "FILENAME ", name, " TOO LONG");
     return false;
   }
-  if (name == "." || name == ".." || LowerCase(name) == "clock$") {
+  if (name == "." || name == ".." || platform::EqualIgnoringCase(name, "clock$")) {
     WriteLine(messages, "FILENAME ", name, " ILLEGAL");
     return false;
   }
@@ -54,22 +55,6 @@ bool ValidateFileName(const Messages& messages, std::string_view name) {
 
 bool IsDeviceName(std::string_view name) {
   return platform::DeviceOf(name) != platform::Device::kNone;
-}
-
-platform::String255 UpperCase(std::string_view text) {
-  platform::String255 result(text);
-  for (int i = 0; i < result.size(); ++i) {
-    if (result[i] >= 'a' && result[i] <= 'z') result[i] = static_cast<char>(result[i] - 32);
-  }
-  return result;
-}
-
-platform::String255 LowerCase(std::string_view text) {
-  platform::String255 result(text);
-  for (int i = 0; i < result.size(); ++i) {
-    if (result[i] >= 'A' && result[i] <= 'Z') result[i] = static_cast<char>(result[i] + 32);
-  }
-  return result;
 }
 
 }  // namespace common

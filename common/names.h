@@ -1,5 +1,4 @@
-// File names and devices: the DOS file-name rules, the reserved device names, and the
-// case conversions every name comparison relies on.
+// File names and devices: the DOS file-name rules and the reserved device names.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +18,5 @@ bool ValidateFileName(const Messages& messages, std::string_view name);
 
 /// True when the whole name, upper-cased, is a reserved device name.
 bool IsDeviceName(std::string_view name);
-
-/// The string with a to z turned into A to Z.
-platform::String255 UpperCase(std::string_view text);
-
-/// The string with A to Z turned into a to z.
-platform::String255 LowerCase(std::string_view text);
 
 }  // namespace common

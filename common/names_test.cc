@@ -54,8 +54,3 @@ TEST(FileNameChars, AllowsExactlyTheDocumentedCodes) {
   for (int c = 128; c < 255; ++c) EXPECT_TRUE(common::FileNameChars[c / 8] >> (c % 8) & 1) << c;
   EXPECT_FALSE(common::FileNameChars[255 / 8] >> (255 % 8) & 1);
 }
-
-TEST(CaseConversion, TouchesOnlyAsciiLetters) {
-  EXPECT_EQ(common::UpperCase("abz\xe4[`{").view(), "ABZ\xe4[`{");
-  EXPECT_EQ(common::LowerCase("ABZ\xc4@[").view(), "abz\xc4@[");
-}

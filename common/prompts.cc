@@ -1,5 +1,6 @@
 #include "common/prompts.h"
 
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/run.h"
 #include "platform/short_string.h"
@@ -10,8 +11,6 @@ namespace {
 constexpr std::string_view kPausePrompt = "To continue: press ";
 // The Enter key in code page 437: « ═ ╝.
 constexpr std::string_view kEnterKeyPicture = "\xAE\xCD\xBC";
-
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 std::string_view TailFor(char defaultAnswer) {
   switch (defaultAnswer) {
@@ -34,7 +33,7 @@ void Beep(const Messages& messages) {
 void FlushKeyboard() { platform::FlushKeyboard(); }
 
 bool AskYesNo(const Messages& messages, std::string_view question, char defaultAnswer) {
-  defaultAnswer = UpperChar(defaultAnswer);
+  defaultAnswer = platform::UpperChar(defaultAnswer);
   platform::String255 prompt(question);
   prompt.Append(TailFor(defaultAnswer));
   for (;;) {
@@ -44,7 +43,7 @@ bool AskYesNo(const Messages& messages, std::string_view question, char defaultA
     bool inputEnded = false;
     platform::xCheck(platform::ReadAnswerLine(&answer, &inputEnded));
     if (answer.empty()) answer.Append(defaultAnswer);
-    answer[0] = UpperChar(answer[0]);
+    answer[0] = platform::UpperChar(answer[0]);
     if (answer == "Y") return true;
     if (answer == "N") return false;
     Beep(messages);

@@ -4,6 +4,7 @@
 #include "common/names.h"
 #include "common/prompts.h"
 #include "files/open_destination.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
@@ -16,7 +17,7 @@ using common::WriteLine;
 // Whether source and destination are one file: the same name, or (where the host has
 // links, which DOS never had) the same host file under another name.
 bool IsSameFile(std::string_view source, std::string_view destination) {
-  return common::LowerCase(source) == common::LowerCase(destination) ||
+  return platform::LowerCase(source) == platform::LowerCase(destination) ||
          platform::SameHostFile(source, destination);
 }
 
@@ -63,7 +64,7 @@ Destination CheckDestination(const common::Messages& messages, std::string_view 
     if (!common::IsDeviceName(*destination)) {
       *destination = common::FullLowerCasePath(*destination);
     }
-    result.isFile = common::UpperCase(*destination) != "CON";
+    result.isFile = platform::DeviceOf(*destination) != platform::Device::kCon;
     if (!result.isFile) return result;
     if (!IsSameFile(source, *destination)) break;
     if (result.workFileUsed) {

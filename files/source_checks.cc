@@ -52,7 +52,7 @@ void CheckSource(const common::Messages& messages, platform::String255* name,
                  bool* sourceAccepted, bool textTest) {
   if (!common::ValidateFileName(messages, *name)) BeepAndEnd(messages);
   if (!common::IsDeviceName(*name)) *name = common::FullLowerCasePath(*name);
-  *sourceAccepted = common::UpperCase(*name) != "CON";
+  *sourceAccepted = platform::DeviceOf(*name) != platform::Device::kCon;
   int code = 0;
   if (common::CanOpenFile(*name, &code)) {
     if (textTest && *sourceAccepted && !IsTextFile(*name)) {

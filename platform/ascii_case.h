@@ -1,6 +1,7 @@
 // Letter case the DOS way: only the ASCII letters a to z and A to Z have a case.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,6 +19,20 @@ constexpr bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   }
   return true;
+}
+
+/// The text with a to z turned into A to Z; nothing else changes.
+inline std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = UpperChar(c);
+  return result;
+}
+
+/// The text with A to Z turned into a to z; nothing else changes.
+inline std::string LowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = LowerChar(c);
+  return result;
 }
 
 }  // namespace platform

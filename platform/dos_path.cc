@@ -49,23 +49,11 @@ std::vector<std::string> HostComponents(std::string_view path) {
 
 Device DeviceOf(std::string_view name) {
   if (name.size() > 6) return Device::kNone;
-  std::string upper = UpperAscii(name);
+  const std::string upper = UpperCase(name);
   for (size_t i = 0; i < kDeviceNames.size(); ++i) {
     if (upper == kDeviceNames[i]) return static_cast<Device>(i + 1);
   }
   return Device::kNone;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = UpperChar(c);
-  return result;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = LowerChar(c);
-  return result;
 }
 
 Expansion ExpandName(std::string_view name) {
@@ -92,7 +80,7 @@ std::string FullPathText(const Expansion& expansion) {
   std::string path = {expansion.drive, ':'};
   if (expansion.components.empty()) path += '\\';
   for (const std::string& part : expansion.components) path += "\\" + part;
-  return UpperAscii(path);
+  return UpperCase(path);
 }
 
 String255 FullPath(std::string_view name) { return String255(FullPathText(ExpandName(name))); }

@@ -32,12 +32,6 @@ enum class Device {
 /// devices, "con.txt", "c:\nul" and "aux:" are not.
 Device DeviceOf(std::string_view name);
 
-/// Turns a to z into A to Z; nothing else changes.
-std::string UpperAscii(std::string_view text);
-
-/// Turns A to Z into a to z; nothing else changes.
-std::string LowerAscii(std::string_view text);
-
 /// A name expanded the DOS way, its components from the root with the letters as the
 /// host spells the working directory and as the name was written after it.
 struct Expansion {

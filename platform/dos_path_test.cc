@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii_case.h"
+
 #include "tests/support/temp_dir.h"
 
 using platform::Device;
@@ -15,7 +17,7 @@ using testing_support::TempDir;
 namespace {
 // The working directory the DOS way, in capitals, without a trailing backslash.
 std::string Cwd(const TempDir& dir) {
-  std::string prefix = platform::UpperAscii(dir.DosPrefix());
+  std::string prefix = platform::UpperCase(dir.DosPrefix());
   return prefix.substr(0, prefix.size() - 1);
 }
 }  // namespace
@@ -47,6 +49,13 @@ TEST(DirectoryPart, EndsWithTheLastBackslashOrColon) {
   EXPECT_EQ(platform::DirectoryPart("c:\\nodir\\a.txt").view(), "c:\\nodir\\");
   EXPECT_EQ(platform::DirectoryPart("c:a.txt").view(), "c:");
   EXPECT_EQ(platform::DirectoryPart("a.txt").view(), "");
+}
+
+TEST(CaseConversion, TouchesOnlyAsciiLetters) {
+  EXPECT_EQ(platform::UpperCase("abz\xe4[`{"), "ABZ\xe4[`{");
+  EXPECT_EQ(platform::LowerCase("ABZ\xc4@["), "abz\xc4@[");
+  EXPECT_TRUE(platform::EqualIgnoringCase("Clock$", "CLOCK$"));
+  EXPECT_FALSE(platform::EqualIgnoringCase("\xe4", "\xc4"));
 }
 
 TEST(DeviceOf, TakesTheWholeNameInAnyCase) {

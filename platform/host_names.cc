@@ -32,7 +32,7 @@ std::unordered_map<std::string, Binding>& Bindings() {
 }
 
 std::string KeyOf(const std::string& fullPathText) {
-  return LowerAscii(String255(fullPathText).view());
+  return LowerCase(String255(fullPathText).view());
 }
 
 bool EntryExists(const std::string& path) {

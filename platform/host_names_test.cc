@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "tests/support/temp_dir.h"
 
 using platform::ResolveHostName;
@@ -137,7 +138,7 @@ TEST(ResolveHostName, NamesThatCannotBeUsedFailWithPathNotFound) {
   ASSERT_EQ(rmdir(dir.HostPath("gone").c_str()), 0);
   EXPECT_EQ(ResolveHostName("zz.txt").error, 3);
   EXPECT_EQ(platform::FullPath("zz.txt").view(),
-            platform::UpperAscii(dir.DosPrefix() + "gone\\zz.txt"));
+            platform::UpperCase(dir.DosPrefix() + "gone\\zz.txt"));
   EXPECT_EQ(ResolveHostName("\\tmp\\zz.txt").error, 0);
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }

@@ -13,6 +13,7 @@
 #include "files/report.h"
 #include "files/source_checks.h"
 #include "files/work_file.h"
+#include "platform/dos_path.h"
 #include "platform/run.h"
 #include "trbyte/translate_bytes.h"
 #include "trbyte/usage.h"
@@ -61,7 +62,7 @@ void Run(int argc, char** argv) {
   const files::FileFacts result = {finished, files::GetFileSize(finished),
                                    files::GetFileStamp(finished)};
   if (!common::IsDeviceName(names.destination) ||
-      common::LowerCase(names.destination) == "nul") {
+      platform::DeviceOf(names.destination) == platform::Device::kNul) {
     files::ReportBinaryResult(messages, destination.isFile, source, result);
   }
   common::EndLine(messages);

@@ -14,6 +14,7 @@
 #include "files/report.h"
 #include "files/source_checks.h"
 #include "files/work_file.h"
+#include "platform/dos_path.h"
 #include "platform/run.h"
 #include "trline/translate_lines.h"
 #include "trline/usage.h"
@@ -53,7 +54,7 @@ void Run(int argc, char** argv) {
   }
   if (!destination.isFile && run.switches.more) common::PauseForEnter(messages);
   if (!common::IsDeviceName(names.destination) ||
-      common::LowerCase(names.destination) == "nul") {
+      platform::DeviceOf(names.destination) == platform::Device::kNul) {
     files::ReportTextResult(messages,
                             destination.workFileUsed ? names.source : names.destination,
                             destination.isFile, rows);

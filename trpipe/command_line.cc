@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/names.h"
+#include "platform/ascii_case.h"
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/run.h"
@@ -31,7 +31,7 @@ bool ParsePipeSwitches(const common::Messages& console,
                        std::span<const platform::String255> parameters) {
   bool showTranslation = false;
   for (const platform::String255& parameter : parameters) {
-    platform::String255 lower = common::LowerCase(parameter);
+    const std::string lower = platform::LowerCase(parameter);
     if (!IsSwitch(lower)) continue;
     if (lower != kValidSwitch) {
       common::WriteLine(console, "Invalid switch ", parameter);
