@@ -17,26 +17,11 @@ constexpr long long kHundredthsPerDay = 86'400LL * 100;
 
 using Piece = platform::ShortString<21>;
 
-Piece Decimal(long long value) {
-  Piece text;
-  if (value < 0) {
-    text.Append('-');
-    value = -value;
-  }
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0) text.Append(digits[--n]);
-  return text;
-}
-
+// A field below 100 as two digits.
 platform::ShortString<2> TwoDigits(int value) {
   platform::ShortString<2> field;
-  if (value < 10) field.Append('0');
-  field.Append(Decimal(value).view());
+  field.Append(static_cast<char>('0' + value / 10 % 10));
+  field.Append(static_cast<char>('0' + value % 10));
   return field;
 }
 
@@ -75,29 +60,14 @@ void WriteDate(const Messages& messages) {
   Write(messages, "DATE: ", FormatDate(), " ", FormatTime());
 }
 
-double WholeQuotient(double x, double y) { return std::trunc(x / (y == 0 ? 1 : y)); }
-
-double WholeRemainder(double x, double y) { return std::trunc(x - WholeQuotient(x, y) * y); }
-
 void WriteElapsed(const Messages& messages, double startTime) {
   // Whole hundredths on both sides, so the fraction can never round up to 100.
   long long elapsed = std::llround(CaptureTime() * 100) - std::llround(startTime * 100);
   if (elapsed < 0) elapsed += kHundredthsPerDay;
   elapsed %= kHundredthsPerDay;
-  double whole = static_cast<double>(elapsed / 100);
-  double hundredths = static_cast<double>(elapsed % 100);
-  double hours = WholeQuotient(whole, 3600);
-  double rest = WholeRemainder(whole, 3600);
-  double minutes = WholeQuotient(rest, 60);
-  double seconds = WholeRemainder(rest, 60);
-
-  Write(messages, "ELAPSED: ");
-  const double fields[] = {hours, minutes, seconds, hundredths};
-  const std::string_view separators[] = {":", ":", ".", ""};
-  for (int i = 0; i < 4; ++i) {
-    Write(messages, Decimal(static_cast<long long>(WholeQuotient(fields[i], 10))),
-          Decimal(static_cast<long long>(WholeRemainder(fields[i], 10))), separators[i]);
-  }
+  const int seconds = static_cast<int>(elapsed / 100);
+  Write(messages, "ELAPSED: ", TwoDigits(seconds / 3600), ":", TwoDigits(seconds / 60 % 60), ":",
+        TwoDigits(seconds % 60), ".", TwoDigits(static_cast<int>(elapsed % 100)));
 }
 
 void WriteClosingLine(const Messages& messages, double startTime) {

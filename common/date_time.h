@@ -23,12 +23,6 @@ void WriteDate(const Messages& messages);
 /// The time is counted in whole hundredths; past midnight it wraps by one day.
 void WriteElapsed(const Messages& messages, double startTime);
 
-/// x / y cut towards zero to a whole number; a divisor of 0 counts as 1.
-double WholeQuotient(double x, double y);
-
-/// x - WholeQuotient(x, y) * y, cut towards zero to a whole number.
-double WholeRemainder(double x, double y);
-
 /// Writes the closing line: a blank, the date, three blanks, the elapsed time, line end.
 void WriteClosingLine(const Messages& messages, double startTime);
 

@@ -79,11 +79,3 @@ TEST(ClosingLine, JoinsDateAndElapsedTime) {
   common::WriteClosingLine(captured.messages(), start);
   EXPECT_EQ(captured.Text(), " DATE: Fri-17-February-1995 14:03:07   ELAPSED: 00:00:02.35\r\n");
 }
-
-TEST(WholeArithmetic, CutsTowardsZero) {
-  EXPECT_EQ(common::WholeQuotient(7, 2), 3);
-  EXPECT_EQ(common::WholeQuotient(-7, 2), -3);
-  EXPECT_EQ(common::WholeQuotient(7, 0), 7);
-  EXPECT_EQ(common::WholeRemainder(3725, 3600), 125);
-  EXPECT_EQ(common::WholeRemainder(-7, 2), -1);
-}

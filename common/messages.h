@@ -13,6 +13,15 @@
 
 namespace common {
 
+/// A whole number in decimal, with "-" when negative.
+template <std::integral I>
+  requires(!std::same_as<I, char> && !std::same_as<I, bool>)
+platform::ShortString<20> Decimal(I value) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return platform::ShortString<20>(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
 /// Whether a failed write on a message stream is the run-time error stop.
 enum class IoCheck { kOn, kOff };
 
@@ -43,9 +52,7 @@ class Messages {
   template <std::integral I>
     requires(!std::same_as<I, char> && !std::same_as<I, bool>)
   void Put(I value, const platform::CodeLocation& where) const {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    Put(std::string_view(digits, end - digits), where);
+    Put(Decimal(value), where);
   }
   /// Ends the line with CR LF.
   void EndLine(const platform::CodeLocation& where) const { Apply(out_->EndLine(), where); }

@@ -49,10 +49,6 @@ const char* HostDevicePath(Device device) {
   }
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return Host().Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool SameIdentity(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -94,15 +90,11 @@ const Claim* ClaimOn(const std::string& path) {
 
 bool IsOrdinaryFile(const struct stat& info) { return S_ISREG(info.st_mode); }
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
 
 // ENOENT means a missing file when its directory exists, a missing path otherwise.
 int MissingEntryError(int hostErrno, const std::string& path) {
   if (hostErrno == ENOTDIR) return dos::kPathNotFound;
-  return IsDirectory(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
+  return IsHostDirectory(HostParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
 }
 
 bool IsMissingEntry(int hostErrno) { return hostErrno == ENOENT || hostErrno == ENOTDIR; }
@@ -516,7 +508,7 @@ int SyncFile(std::string_view name) {
 int SyncDirectoryOf(std::string_view name) {
   HostName host = ResolveHostName(name);
   if (host.error != 0) return host.error;
-  int fd = Host().Open(ParentOf(host.path), O_RDONLY | O_DIRECTORY, 0);
+  int fd = Host().Open(HostParentOf(host.path), O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
   int synced = Host().Sync(fd);
   Host().Close(fd);

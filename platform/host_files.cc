@@ -31,11 +31,6 @@ int AboveStandardHandles(int fd) {
   return moved < 0 ? -error : moved;
 }
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // Gives a new file its exact mode and the lock; the descriptor, or -errno (closed).
 int ModeAndLock(int fd, mode_t mode) {
   if (fchmod(fd, mode) < 0 || flock(fd, LOCK_EX | LOCK_NB) < 0) {
@@ -50,7 +45,7 @@ int ModeAndLock(int fd, mode_t mode) {
 // other run can find it unlocked; -ENOSYS where the host cannot, which then creates it
 // under its name and locks it at once.
 int CreateLockedUnnamed(const std::string& path, mode_t mode) {
-  int fd = open(ParentOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  int fd = open(HostParentOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) {
     return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -ENOSYS : -errno;
   }
@@ -259,6 +254,16 @@ HostFiles& RealHost() {
 }
 
 HostFiles& Host() { return current ? *current : RealHost(); }
+
+std::string HostParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool IsHostDirectory(const std::string& path) {
+  struct stat info;
+  return Host().Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 ScopedHost::ScopedHost(HostFiles& host) : previous_(current) { current = &host; }
 

@@ -79,6 +79,12 @@ class HostFiles {
 /// The host the DOS layer uses: the real one unless a test installed another.
 HostFiles& Host();
 
+/// The directory part of a host path: "/a/b" for "/a/b/c", "/" for "/c".
+std::string HostParentOf(const std::string& path);
+
+/// True when the host path is a directory, following links.
+bool IsHostDirectory(const std::string& path);
+
 /// The real host, calling the system directly.
 HostFiles& RealHost();
 

@@ -40,11 +40,6 @@ bool EntryExists(const std::string& path) {
   return Host().LinkStat(path, &info) == 0;
 }
 
-bool IsHostDirectory(const std::string& path) {
-  struct stat info;
-  return Host().Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool IsRegularFile(const std::string& path) {
   struct stat info;
   return Host().Stat(path, &info) == 0 && S_ISREG(info.st_mode);

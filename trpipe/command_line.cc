@@ -52,11 +52,11 @@ platform::String255 FindTableParameter(std::span<const platform::String255> para
   return {};
 }
 
-bool PIPEDIFN(const common::Messages& console) {
+bool StandardInputRedirected(const common::Messages& console) {
   return Redirected(console, platform::kStandardInput, "PIPEDIFN");
 }
 
-bool PIPEDOFN(const common::Messages& console) {
+bool StandardOutputRedirected(const common::Messages& console) {
   return Redirected(console, platform::kStandardOutput, "PIPEDOFN");
 }
 

@@ -19,11 +19,12 @@ bool ParsePipeSwitches(const common::Messages& console,
 platform::String255 FindTableParameter(std::span<const platform::String255> parameters);
 
 /// Returns true when standard input is not the console. When the handle gives no device
-/// information (it is closed), writes the failure and ends the run.
-bool PIPEDIFN(const common::Messages& console);
+/// information (it is closed), writes the failure (naming the old test, PIPEDIFN) and
+/// ends the run.
+bool StandardInputRedirected(const common::Messages& console);
 
 /// Returns true when standard output is not the console; a closed handle ends the run
-/// as in PIPEDIFN.
-bool PIPEDOFN(const common::Messages& console);
+/// as for standard input (naming PIPEDOFN).
+bool StandardOutputRedirected(const common::Messages& console);
 
 }  // namespace trpipe

@@ -24,7 +24,7 @@ namespace {
 void ShowTranslation(const common::Messages& console, const CodeString& from,
                      const CodeString& to) {
   char buffer[4096];
-  platform::TextOut standardOutput(platform::DosFile::Standard(1), buffer,
+  platform::TextOut standardOutput(platform::DosFile::Standard(platform::kStandardOutput), buffer,
                                    platform::Flushing::kWhenFull);
   const common::Messages numbers(standardOutput, common::IoCheck::kOn);
   common::WriteLine(console, "The translation (shown both as ascii numbers and ascii code):");
@@ -54,7 +54,7 @@ void Run(int argc, char** argv) {
                                            : platform::NameParameter(argv[i]));
   }
   const bool showTranslation = ParsePipeSwitches(console, parameters);
-  if (!showTranslation && !PIPEDIFN(console)) {
+  if (!showTranslation && !StandardInputRedirected(console)) {
     ShowPipeHelp(console);
     platform::EndRun();
   }
@@ -76,7 +76,7 @@ void Run(int argc, char** argv) {
   }
 
   SubstituteStream(from, to);
-  if (PIPEDOFN(console)) {
+  if (StandardOutputRedirected(console)) {
     common::WriteLine(console, "The filtering has been performed to the redirected destination");
   }
 

@@ -96,13 +96,9 @@ void LocateTable(const common::Messages& console, platform::String255* name) {
     platform::EndRun();
   }
   *name = common::FullLowerCasePath(*name);
-  if (!FileExists(*name)) NotFound(console, *name);
-}
-
-bool FileExists(std::string_view name) {
-  platform::DosFile file;
-  if (platform::OpenForReading(name, &file) != 0) return false;
-  return platform::CloseFile(file) == 0;
+  // Every reason why the table does not open is the one message.
+  int code = 0;
+  if (!common::CanOpenFile(*name, &code)) NotFound(console, *name);
 }
 
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,

@@ -16,9 +16,6 @@ namespace trpipe {
 /// refusal (a device name, a file that does not open, no default table) and ends the run.
 void LocateTable(const common::Messages& console, platform::String255* name);
 
-/// Returns true when the file opens for reading; it is closed again at once.
-bool FileExists(std::string_view name);
-
 /// Fills from and to from the table's first two data rows. Every other row is only
 /// measured. A refusal writes its lines, beeps and ends the run.
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,

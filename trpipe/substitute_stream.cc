@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
 #include "trpipe/byte_vectors.h"
@@ -37,7 +38,7 @@ static_assert(ByteOutput::kMinimumCapacity >= kReferredRun);
 class StandardOutput : public ByteOutput {
  public:
   explicit StandardOutput(std::span<char> buffer)
-      : ByteOutput(buffer), file_(platform::DosFile::Standard(1)) {}
+      : ByteOutput(buffer), file_(platform::DosFile::Standard(platform::kStandardOutput)) {}
 
  protected:
   void Pass(std::span<const std::string_view> pieces) override {
@@ -300,7 +301,7 @@ void StreamSubstitution::Finish(ByteOutput& output) {
 void SubstituteStream(const CodeString& from, const CodeString& to) {
   static char input[kInputBlock];
   static char output[kOutputBlock];
-  platform::DosFile in = platform::DosFile::Standard(0);
+  platform::DosFile in = platform::DosFile::Standard(platform::kStandardInput);
   StandardOutput out(output);
   StreamSubstitution substitution(from, to);
   for (bool textEnded = false; !textEnded;) {
