@@ -96,4 +96,12 @@ int TextIn::ReadChunk(std::string_view* chunk) {
 
 int TextIn::Close() { return CloseFile(file_); }
 
+uint32_t OpenTextForReading(TextIn* stream, std::string_view name, std::span<char> buffer,
+                            CodeLocation where) {
+  xCheck(stream->Open(name, buffer), where);
+  uint32_t stamp = 0;
+  GetStamp(stream->file(), &stamp);
+  return stamp;
+}
+
 }  // namespace platform

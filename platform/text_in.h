@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -42,5 +43,11 @@ class TextIn {
   bool physicalEnd_ = false;
   bool textEnded_ = false;  // a Ctrl-Z was reached
 };
+
+/// Opens a text file for reading through the caller's buffer under the I/O check (a
+/// failure is the run-time error stop), and returns its date stamp (0 when it cannot be
+/// read).
+uint32_t OpenTextForReading(TextIn* stream, std::string_view name, std::span<char> buffer,
+                            CodeLocation where = CodeLocation::Here());
 
 }  // namespace platform

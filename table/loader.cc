@@ -1,8 +1,11 @@
 #include "table/loader.h"
 
+#include <array>
 #include <string>
 
+#include "common/file_messages.h"
 #include "platform/dos_file.h"
+#include "platform/text_in.h"
 #include "platform/number.h"
 #include "platform/run.h"
 #include "table/trim.h"
@@ -21,77 +24,8 @@ bool IsRowSeparator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '
   platform::EndRun();
 }
 
-// Splits and converts one data row; ends the run on a malformed row.
-int ReadRowNumbers(const common::Messages& messages, platform::TextIn& stream,
-                   std::string_view name, const String255& row,
-                   std::array<int32_t, kMaxStringLength>* numbers) {
-  RowValues values;
-  if (!SplitRowValues(messages, name, row, &values)) CloseAndEnd(stream);
-  if (!ConvertRowValues(messages, name, values, numbers)) CloseAndEnd(stream);
-  return values.count;
-}
-
-}  // namespace
-
-uint32_t OpenTextForReading(platform::TextIn* stream, std::string_view name,
-                            std::span<char> buffer) {
-  platform::xCheck(stream->Open(name, buffer));
-  uint32_t stamp = 0;
-  platform::GetStamp(stream->file(), &stamp);
-  return stamp;
-}
-
-void LoadTranslationTable(const common::Messages& messages, std::string_view name,
-                          const TableRules& rules, TranslationTable* table) {
-  char buffer[4096];
-  platform::TextIn stream;
-  table->count = 0;
-  OpenTextForReading(&stream, name, buffer);
-  bool warned = false;
-  std::array<int32_t, kMaxStringLength> numbers;
-  String255 row;
-  while (ReadTableRow(messages, stream, name, &row)) {
-    if (table->count == rules.maxTranslations) {
-      WriteLine(messages, "MORE THAN ", rules.maxTranslations, " TRANSLATIONS IN ", name);
-      CloseAndEnd(stream);
-    }
-    const int i = table->count++;
-
-    int n = ReadRowNumbers(messages, stream, name, row, &numbers);
-    table->from[i].Clear();
-    for (int k = 0; k < n; ++k) {
-      if (numbers[k] < 0 || numbers[k] > 255) {
-        WriteLine(messages, "ILLEGAL VALUE ", numbers[k], " IN ", name);
-        CloseAndEnd(stream);
-      }
-      table->from[i].Append(static_cast<char>(numbers[k]));
-    }
-    if (rules.warnAboutStrings && n > 1 && !warned) {
-      WriteLine(messages, "WARNING: Strings cannot be filtered with ", "TRBYTE",
-                ", only characters, even");
-      WriteLine(messages, "though characters can be converted into strings. Thus only the first");
-      WriteLine(messages, "character(s) of your from-string(s) will be used in filtering.");
-      common::EndLine(messages);
-      warned = true;
-    }
-
-    if (!ReadTableRow(messages, stream, name, &row)) {
-      WriteLine(messages, "UNPAIRED TRANSLATION IN ", name);
-      CloseAndEnd(stream);
-    }
-    n = ReadRowNumbers(messages, stream, name, row, &numbers);
-    table->to[i].Clear();
-    for (int k = 0; k < n; ++k) {
-      if (numbers[k] < -1 || numbers[k] > 255) {
-        WriteLine(messages, "ILLEGAL VALUE ", numbers[k], " IN ", name);
-        CloseAndEnd(stream);
-      }
-      if (numbers[k] >= 0) table->to[i].Append(static_cast<char>(numbers[k]));
-    }
-  }
-  platform::xCheck(stream.Close());
-}
-
+// Reads the next data row (trimmed, comment cut off); false when none is left. A read
+// failure writes its message and ends the run.
 bool ReadTableRow(const common::Messages& messages, platform::TextIn& stream,
                   std::string_view name, String255* row) {
   for (;;) {
@@ -100,8 +34,7 @@ bool ReadTableRow(const common::Messages& messages, platform::TextIn& stream,
     if (result == 0 && atEnd) return false;
     if (result == 0) result = stream.ReadLine(row);
     if (result != 0) {
-      WriteLine(messages, "READING FILE ", name, " FAILED");
-      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", result);
+      common::WriteReadingFailed(messages, name, result);
       platform::EndRun();
     }
     *row = TrimLeading(TrimTrailing(*row));
@@ -114,6 +47,14 @@ bool ReadTableRow(const common::Messages& messages, platform::TextIn& stream,
   }
 }
 
+// The values of one data row, as the loader splits it.
+struct RowValues {
+  int count = 0;
+  std::array<String255, kMaxStringLength> texts;
+};
+
+// Splits a data row at blanks, commas and tabs; a byte 0 ends the row where a value could
+// begin. False after the too-many-values message.
 bool SplitRowValues(const common::Messages& messages, std::string_view name, String255 row,
                     RowValues* values) {
   // The byte 0 behind the last character is the row's end mark; the scans stop there.
@@ -142,6 +83,8 @@ bool SplitRowValues(const common::Messages& messages, std::string_view name, Str
   }
 }
 
+// Converts the value texts to numbers; false after the error display of the first one
+// that does not convert (a text beginning with "." is shown with a "0" before it).
 bool ConvertRowValues(const common::Messages& messages, std::string_view name,
                       RowValues& values, std::array<int32_t, kMaxStringLength>* numbers) {
   for (int i = 0; i < values.count; ++i) {
@@ -158,6 +101,61 @@ bool ConvertRowValues(const common::Messages& messages, std::string_view name,
     return false;
   }
   return true;
+}
+
+// Splits and converts one data row into the string, each value from `lowest` (-1 adds
+// nothing) to 255; ends the run on a malformed row.
+void ReadRowString(const common::Messages& messages, platform::TextIn& stream,
+                   std::string_view name, const String255& row, int lowest,
+                   TranslationString* string) {
+  RowValues values;
+  std::array<int32_t, kMaxStringLength> numbers;
+  if (!SplitRowValues(messages, name, row, &values)) CloseAndEnd(stream);
+  if (!ConvertRowValues(messages, name, values, &numbers)) CloseAndEnd(stream);
+  string->Clear();
+  for (int k = 0; k < values.count; ++k) {
+    if (numbers[k] < lowest || numbers[k] > 255) {
+      WriteLine(messages, "ILLEGAL VALUE ", numbers[k], " IN ", name);
+      CloseAndEnd(stream);
+    }
+    if (numbers[k] >= 0) string->Append(static_cast<char>(numbers[k]));
+  }
+}
+
+}  // namespace
+
+void LoadTranslationTable(const common::Messages& messages, std::string_view name,
+                          const TableRules& rules, TranslationTable* table) {
+  char buffer[4096];
+  platform::TextIn stream;
+  table->count = 0;
+  platform::OpenTextForReading(&stream, name, buffer);
+  bool warned = false;
+  String255 row;
+  while (ReadTableRow(messages, stream, name, &row)) {
+    if (table->count == rules.maxTranslations) {
+      WriteLine(messages, "MORE THAN ", rules.maxTranslations, " TRANSLATIONS IN ", name);
+      CloseAndEnd(stream);
+    }
+    const int i = table->count++;
+
+    ReadRowString(messages, stream, name, row, 0, &table->from[i]);
+    if (rules.warnAboutStrings && table->from[i].size() > 1 && !warned) {
+      WriteLine(messages, "WARNING: Strings cannot be filtered with ", "TRBYTE",
+                ", only characters, even");
+      WriteLine(messages, "though characters can be converted into strings. Thus only the first");
+      WriteLine(messages, "character(s) of your from-string(s) will be used in filtering.");
+      common::EndLine(messages);
+      warned = true;
+    }
+
+    if (!ReadTableRow(messages, stream, name, &row)) {
+      WriteLine(messages, "UNPAIRED TRANSLATION IN ", name);
+      CloseAndEnd(stream);
+    }
+    ReadRowString(messages, stream, name, row, -1, &table->to[i]);
+  }
+  platform::xCheck(stream.Close());
 }
 
 }  // namespace table

@@ -8,7 +8,7 @@
 #include "platform/run.h"
 #include "platform/text_in.h"
 #include "platform/text_out.h"
-#include "table/loader.h"
+#include "common/file_messages.h"
 #include "trline/substitute.h"
 
 namespace trline {
@@ -37,7 +37,7 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
   char inBuffer[4096];
   char outBuffer[4096];
   platform::TextIn in;
-  uint32_t sourceStamp = table::OpenTextForReading(&in, source, inBuffer);
+  uint32_t sourceStamp = platform::OpenTextForReading(&in, source, inBuffer);
   platform::TextOut out;
   if (files::OpenTextDestination(messages, &out, destination, settings.destinationIsFile,
                                  settings.directScreen, outBuffer)) {
@@ -63,8 +63,7 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
     platform::String255 line;
     if (int result = in.ReadLine(&line); result != 0) {
       passOnBeforeMessage();
-      WriteLine(messages, "READING FILE ", source, " FAILED");
-      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", result);
+      common::WriteReadingFailed(messages, source, result);
       platform::EndRun();
     }
     if (line.size() > kMaxRowLength) {
