@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "tests/harness.h"
-#include "tests/pipe_table_rules.h"
+#include "fuzz/models.h"
 
 using e2e::Sandbox;
 
@@ -57,8 +57,8 @@ TEST(SampleTable, TranslatesAsItsCommentsSay) {
 
 TEST(SampleTable, KeepsTheRulesOfTrpipeWhichTakesTheTabTranslation) {
   const std::string table = SampleTable();
-  e2e::PipeTranslation pipe = e2e::ReadAsTrpipe(table);
-  EXPECT_EQ(pipe.refusal, "");
+  const models::SingleTranslation pipe = models::ReadSingleTranslation(table, "sampltab.xlt");
+  EXPECT_FALSE(pipe.ended) << pipe.messages;
   EXPECT_EQ(pipe.from, std::vector<int>{9});
   EXPECT_EQ(pipe.to, std::vector<int>(8, 32));
   // Every row ends with CR LF, and none needs more than 78 columns.

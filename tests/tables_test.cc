@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "tests/harness.h"
-#include "tests/pipe_table_rules.h"
+#include "fuzz/models.h"
 
 using e2e::Sandbox;
 
@@ -129,7 +129,7 @@ TEST(BundledTables, AreWhatXltgenMakesByTheirHeaders) {
     EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
     EXPECT_EQ(r.out, table) << name << " differs from what its command line makes now";
     if (Names(table, "trpipe")) {
-      EXPECT_EQ(e2e::ReadAsTrpipe(table).refusal, "") << name;
+      EXPECT_EQ(models::ReadSingleTranslation(table, name).messages, "") << name;
     }
   }
 }
