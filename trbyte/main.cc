@@ -8,11 +8,11 @@
 
 #include "common/date_time.h"
 #include "common/names.h"
-#include "files/destination.h"
-#include "files/filter_start.h"
-#include "files/report.h"
-#include "files/source_checks.h"
-#include "files/work_file.h"
+#include "filter/destination.h"
+#include "filter/filter_run.h"
+#include "filter/report.h"
+#include "filter/source_checks.h"
+#include "filter/work_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
 #include "trbyte/translate_bytes.h"
@@ -23,28 +23,28 @@ namespace {
 
 // /n and /m are valid switches that change nothing here: the console is refused as
 // destination.
-constexpr files::FilterProgram kTrbyte = {
+constexpr filter::FilterProgram kTrbyte = {
     "Byte translator", "1.5", "7-Feb-94", "trbyte.xlt", table::kTrbyteRules,
     ShowUsage,         ShowShortUsage, ShowHelp,
-    files::CheckBinarySource, "THE INPUT MUST BE TAKEN FROM A DISKFILE",
+    filter::CheckBinarySource, "THE INPUT MUST BE TAKEN FROM A DISKFILE",
 };
 
 void Run(int argc, char** argv) {
   const double startTime = common::CaptureTime();
-  files::StandardStreams streams;
-  const common::Messages messages = files::BindStandardStreams(streams);
+  filter::StandardStreams streams;
+  const common::Messages messages = filter::BindStandardStreams(streams);
   auto table = std::make_unique<table::TranslationTable>();
-  files::FilterStart run = files::StartFilterRun(
+  filter::FilterStart run = filter::StartFilterRun(
       messages, std::span<char* const>(argv + 1, argc - 1), kTrbyte, table.get());
-  common::FilterNames& names = run.names;
+  filter::FilterNames& names = run.names;
 
   // The report shows the source as it was before the run.
-  const files::FileFacts source = {names.source, files::GetFileSize(names.source),
-                                   files::GetFileStamp(names.source)};
+  const filter::FileFacts source = {names.source, filter::GetFileSize(names.source),
+                                   filter::GetFileStamp(names.source)};
 
   const platform::String255 typedDestination = names.destination;
-  const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, run.switches.force,
+  const filter::Destination destination =
+      filter::CheckDestination(messages, names.source, &names.destination, run.switches.force,
                               nullptr);
   if (!destination.isFile) {
     common::WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
@@ -55,15 +55,15 @@ void Run(int argc, char** argv) {
   TranslateBytes(messages, names.source, names.destination, *table, run.switches.keepDate,
                  destination.isFile);
   if (destination.workFileUsed) {
-    files::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
+    filter::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
   }
   const platform::String255& finished =
       destination.workFileUsed ? names.source : names.destination;
-  const files::FileFacts result = {finished, files::GetFileSize(finished),
-                                   files::GetFileStamp(finished)};
+  const filter::FileFacts result = {finished, filter::GetFileSize(finished),
+                                   filter::GetFileStamp(finished)};
   if (!common::IsDeviceName(names.destination) ||
       platform::DeviceOf(names.destination) == platform::Device::kNul) {
-    files::ReportBinaryResult(messages, destination.isFile, source, result);
+    filter::ReportBinaryResult(messages, destination.isFile, source, result);
   }
   common::EndLine(messages);
   common::WriteClosingLine(messages, startTime);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "files/open_destination.h"
+#include "filter/open_destination.h"
 #include "platform/run.h"
 
 namespace trbyte {
@@ -187,7 +187,7 @@ void TranslateBytes(const common::Messages& messages, std::string_view source,
   uint32_t sourceStamp = 0;
   platform::GetStamp(in, &sourceStamp);
   platform::DosFile out;
-  if (files::OpenBinaryDestination(messages, &out, destination)) {
+  if (filter::OpenBinaryDestination(messages, &out, destination)) {
     platform::xCheck(platform::CloseFile(in));
     platform::EndRun();
   }

@@ -9,11 +9,11 @@
 #include "common/date_time.h"
 #include "common/names.h"
 #include "common/prompts.h"
-#include "files/destination.h"
-#include "files/filter_start.h"
-#include "files/report.h"
-#include "files/source_checks.h"
-#include "files/work_file.h"
+#include "filter/destination.h"
+#include "filter/filter_run.h"
+#include "filter/report.h"
+#include "filter/source_checks.h"
+#include "filter/work_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
 #include "trline/translate_lines.h"
@@ -22,24 +22,24 @@
 namespace trline {
 namespace {
 
-constexpr files::FilterProgram kTrline = {
+constexpr filter::FilterProgram kTrline = {
     "Line translator", "1.6", "7-Feb-94", "trline.xlt", table::kTrlineRules,
     ShowUsage,         ShowShortUsage, ShowHelp,
-    files::CheckTextSource, "THE TEXT MUST BE TAKEN FROM A DISKFILE",
+    filter::CheckTextSource, "THE TEXT MUST BE TAKEN FROM A DISKFILE",
 };
 
 void Run(int argc, char** argv) {
   const double startTime = common::CaptureTime();
-  files::StandardStreams streams;
-  const common::Messages messages = files::BindStandardStreams(streams);
+  filter::StandardStreams streams;
+  const common::Messages messages = filter::BindStandardStreams(streams);
   auto table = std::make_unique<table::TranslationTable>();
-  files::FilterStart run = files::StartFilterRun(
+  filter::FilterStart run = filter::StartFilterRun(
       messages, std::span<char* const>(argv + 1, argc - 1), kTrline, table.get());
-  common::FilterNames& names = run.names;
+  filter::FilterNames& names = run.names;
 
-  const files::Destination destination =
-      files::CheckDestination(messages, names.source, &names.destination, run.switches.force,
-                              files::RefuseTextThatGoesOnAfterItsEnd);
+  const filter::Destination destination =
+      filter::CheckDestination(messages, names.source, &names.destination, run.switches.force,
+                              filter::RefuseTextThatGoesOnAfterItsEnd);
 
   LineSettings settings;
   settings.destinationIsFile = destination.isFile;
@@ -50,12 +50,12 @@ void Run(int argc, char** argv) {
       TranslateLines(messages, names.source, names.destination, *table, settings);
 
   if (destination.workFileUsed) {
-    files::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
+    filter::ReplaceSourceFromWorkFile(messages, names.source, names.destination);
   }
   if (!destination.isFile && run.switches.more) common::PauseForEnter(messages);
   if (!common::IsDeviceName(names.destination) ||
       platform::DeviceOf(names.destination) == platform::Device::kNul) {
-    files::ReportTextResult(messages,
+    filter::ReportTextResult(messages,
                             destination.workFileUsed ? names.source : names.destination,
                             destination.isFile, rows);
   }

@@ -1,7 +1,7 @@
 #include "trline/translate_lines.h"
 
 #include "common/prompts.h"
-#include "files/open_destination.h"
+#include "filter/open_destination.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -39,7 +39,7 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
   platform::TextIn in;
   uint32_t sourceStamp = platform::OpenTextForReading(&in, source, inBuffer);
   platform::TextOut out;
-  if (files::OpenTextDestination(messages, &out, destination, settings.destinationIsFile,
+  if (filter::OpenTextDestination(messages, &out, destination, settings.destinationIsFile,
                                  settings.directScreen, outBuffer)) {
     platform::xCheck(in.Close());
     platform::EndRun();

@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "platform/short_string.h"
 
-namespace common {
+namespace filter {
 
 /// The switches of trline and trbyte.
 struct FilterSwitches {
@@ -32,7 +32,7 @@ FilterNames SplitParameters(std::span<char* const> params);
 
 /// Reads the switches. The first invalid one writes an empty line, "Invalid parameter "
 /// with the parameter as typed, an empty line and the usage lines, and ends the run.
-FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> params,
-                             void (*showUsage)(const Messages&));
+FilterSwitches ParseSwitches(const common::Messages& messages, std::span<char* const> params,
+                             void (*showUsage)(const common::Messages&));
 
-}  // namespace common
+}  // namespace filter

@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "common/command_line.h"
+#include "filter/command_line.h"
 #include "common/messages.h"
 #include "table/translation_table.h"
 
-namespace files {
+namespace filter {
 
 /// What tells the two file filters apart at the start of a run.
 struct FilterProgram {
@@ -30,8 +30,8 @@ struct FilterProgram {
 
 /// The names and switches of a run that goes on to its source check.
 struct FilterStart {
-  common::FilterNames names;
-  common::FilterSwitches switches;
+  filter::FilterNames names;
+  filter::FilterSwitches switches;
 };
 
 /// Runs the opening steps; ends the run after usage, help, a refusal or the /s display.
@@ -40,4 +40,4 @@ struct FilterStart {
 FilterStart StartFilterRun(const common::Messages& messages, std::span<char* const> params,
                            const FilterProgram& program, table::TranslationTable* table);
 
-}  // namespace files
+}  // namespace filter

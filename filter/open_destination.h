@@ -8,7 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/text_out.h"
 
-namespace files {
+namespace filter {
 
 /// Writes why the destination could not be created ("FILE ACCESS TO ... DENIED" and the
 /// reason for the DOS error); always returns true (openFailed).
@@ -25,4 +25,4 @@ bool OpenTextDestination(const common::Messages& messages, platform::TextOut* st
 bool OpenBinaryDestination(const common::Messages& messages, platform::DosFile* file,
                            std::string_view name);
 
-}  // namespace files
+}  // namespace filter

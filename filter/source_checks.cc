@@ -1,4 +1,4 @@
-#include "files/source_checks.h"
+#include "filter/source_checks.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "platform/run.h"
 #include "platform/text_in.h"
 
-namespace files {
+namespace filter {
 namespace {
 
 using common::WriteLine;
@@ -163,4 +163,4 @@ void CheckBinarySource(const common::Messages& messages, platform::String255* na
   CheckSource(messages, name, sourceAccepted, /*textTest=*/false);
 }
 
-}  // namespace files
+}  // namespace filter

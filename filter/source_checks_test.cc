@@ -1,4 +1,4 @@
-#include "files/source_checks.h"
+#include "filter/source_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 bool IsText(const std::string& content) {
   TempDir dir;
   dir.Write("s.txt", content);
-  return files::IsTextFile("s.txt");
+  return filter::IsTextFile("s.txt");
 }
 std::string Line(int length) { return std::string(length, 'x') + "\r\n"; }
 }  // namespace
@@ -43,5 +43,5 @@ TEST(IsTextFile, MeasuresLinesWithTheirCrLfAndRefusesControlCodes) {
 
 TEST(IsTextFile, AFileThatDoesNotOpenIsNotRefusedOnThisGround) {
   TempDir dir;
-  EXPECT_TRUE(files::IsTextFile("missing.txt"));
+  EXPECT_TRUE(filter::IsTextFile("missing.txt"));
 }

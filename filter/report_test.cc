@@ -1,4 +1,4 @@
-#include "files/report.h"
+#include "filter/report.h"
 
 #include <gtest/gtest.h>
 
@@ -18,5 +18,5 @@ TEST(FormatFileStamp, WritesDayMonthYearAndTime) {
       {0, "0-?\?\?-80 00:00:00"},  // no stamp: month 0, day 0
       {PackStamp({2026, 15, 3, 1, 2, 4}), "3-?\?\?-26 01:02:04"},
   };
-  for (const Case& c : cases) EXPECT_EQ(files::FormatFileStamp(c.stamp).view(), c.text);
+  for (const Case& c : cases) EXPECT_EQ(filter::FormatFileStamp(c.stamp).view(), c.text);
 }

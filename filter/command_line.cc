@@ -1,10 +1,10 @@
-#include "common/command_line.h"
+#include "filter/command_line.h"
 
 #include "platform/ascii_case.h"
 #include "platform/host_names.h"
 #include "platform/run.h"
 
-namespace common {
+namespace filter {
 
 FilterNames SplitParameters(std::span<char* const> params) {
   FilterNames names;
@@ -17,8 +17,8 @@ FilterNames SplitParameters(std::span<char* const> params) {
   return names;
 }
 
-FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> params,
-                             void (*showUsage)(const Messages&)) {
+FilterSwitches ParseSwitches(const common::Messages& messages, std::span<char* const> params,
+                             void (*showUsage)(const common::Messages&)) {
   FilterSwitches switches;
   for (const char* param : params) {
     const std::string lower = platform::LowerCase(param);
@@ -36,10 +36,10 @@ FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> pa
     } else if (lower == "/k") {
       switches.keepDate = true;
     } else {
-      const Messages unchecked = messages.Unchecked();
-      EndLine(unchecked);
-      WriteLine(unchecked, "Invalid parameter ", param);
-      EndLine(unchecked);
+      const common::Messages unchecked = messages.Unchecked();
+      common::EndLine(unchecked);
+      common::WriteLine(unchecked, "Invalid parameter ", param);
+      common::EndLine(unchecked);
       showUsage(unchecked);
       platform::EndRun();
     }
@@ -47,4 +47,4 @@ FilterSwitches ParseSwitches(const Messages& messages, std::span<char* const> pa
   return switches;
 }
 
-}  // namespace common
+}  // namespace filter

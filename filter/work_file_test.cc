@@ -1,4 +1,4 @@
-#include "files/work_file.h"
+#include "filter/work_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "tests/support/faulty_disk.h"
 #include "tests/support/temp_dir.h"
 
-using files::CopyStatus;
+using filter::CopyStatus;
 using testing_support::CapturedMessages;
 using testing_support::TempDir;
 
@@ -40,14 +40,14 @@ TEST(CopyWorkFile, CopiesContentAndStampButLeavesAnExistingTargetAlone) {
   dir.Write("work.tmp", content);
   dir.SetModificationTime("work.tmp", platform::TimeFromStamp(platform::PackStamp({1999, 12, 31, 23, 59, 58})));
   dir.Write("source.txt", "old");
-  EXPECT_EQ(files::CopyWorkFile("work.tmp", "source.txt"), CopyStatus::TargetExists);
+  EXPECT_EQ(filter::CopyWorkFile("work.tmp", "source.txt"), CopyStatus::TargetExists);
   EXPECT_EQ(dir.Read("source.txt"), "old");
-  EXPECT_EQ(files::CopyWorkFile("work.tmp", "copy.txt"), CopyStatus::CopyDone);
+  EXPECT_EQ(filter::CopyWorkFile("work.tmp", "copy.txt"), CopyStatus::CopyDone);
   EXPECT_EQ(dir.Read("copy.txt"), content);
   EXPECT_EQ(dir.ModificationTime("copy.txt"), dir.ModificationTime("work.tmp"));
-  EXPECT_EQ(files::CopyWorkFile("missing.tmp", "x.txt"), CopyStatus::WorkFileLost);
+  EXPECT_EQ(filter::CopyWorkFile("missing.tmp", "x.txt"), CopyStatus::WorkFileLost);
   dir.MakeDirectory("sub");
-  EXPECT_EQ(files::CopyWorkFile("work.tmp", "nodir\\x.txt"), CopyStatus::TargetProtected);
+  EXPECT_EQ(filter::CopyWorkFile("work.tmp", "nodir\\x.txt"), CopyStatus::TargetProtected);
 }
 
 TEST(CopyWorkFile, ReportsEachDiskFailure) {
@@ -69,7 +69,7 @@ TEST(CopyWorkFile, ReportsEachDiskFailure) {
     c.fault(&disk);
     {
       platform::ScopedHost installed(disk);
-      EXPECT_EQ(files::CopyWorkFile("work.tmp", "target.txt"), c.status) << c.what;
+      EXPECT_EQ(filter::CopyWorkFile("work.tmp", "target.txt"), c.status) << c.what;
     }
     EXPECT_EQ(dir.Exists("target.txt"), c.targetLeft) << c.what;
     EXPECT_EQ(dir.Read("work.tmp").size(), 200'000u) << c.what;
@@ -81,7 +81,7 @@ TEST(ReplaceSourceFromWorkFile, ReplacesTheSourceAndRemovesTheWorkFile) {
   TempDir& dir = captured.dir();
   dir.Write("src.txt", "old");
   dir.Write("work.tmp", "new");
-  files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+  filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
   EXPECT_EQ(dir.Read("src.txt"), "new");
   EXPECT_FALSE(dir.Exists("work.tmp"));
   EXPECT_EQ(captured.Text(), "");
@@ -92,7 +92,7 @@ TEST(ReplaceSourceFromWorkFile, AReadOnlySourceCannotBeRewrittenAndStaysAsItWas)
   TempDir& dir = captured.dir();
   dir.Write("src.txt", "old", 0444);
   dir.Write("work.tmp", "new");
-  EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+  EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                platform::RunEnded);
   EXPECT_EQ(captured.Text(), "FILE src.txt CANNOT BE REWRITTEN\r\nFILE src.txt IS UNCHANGED\r\n\a");
   EXPECT_EQ(dir.Read("src.txt"), "old");
@@ -107,7 +107,7 @@ TEST(ReplaceSourceFromWorkFile, AFullDiskLeavesTheTranslationInTheWorkFile) {
   FaultyDisk disk("src.txt");
   disk.room = 1000;
   platform::ScopedHost installed(disk);
-  EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+  EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                platform::RunEnded);
   EXPECT_EQ(captured.Text(), "ERROR: DIKS PROBABLY FULL\r\n" + kKept);
   EXPECT_FALSE(dir.Exists("src.txt"));
@@ -180,7 +180,7 @@ TEST(ReplaceSourceFromWorkFile, EveryOutcomeKeepsTheOldSourceOrTheWholeTranslati
     {
       platform::ScopedHost installed(disk);
       try {
-        files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+        filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
       } catch (const platform::RunEnded& end) {
         EXPECT_EQ(end.exitCode, 0) << c.what;
       }
@@ -210,7 +210,7 @@ TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
   {
     CapturedMessages captured;
     captured.dir().Write("src.txt", "old");
-    EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+    EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                  platform::RunEnded);
     EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\nFILE src.txt IS UNCHANGED\r\n\a");
     EXPECT_EQ(captured.dir().Read("src.txt"), "old");
@@ -221,7 +221,7 @@ TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
   WorkFileLostAfterDelete host;
   {
     platform::ScopedHost installed(host);
-    EXPECT_THROW(files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
+    EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                  platform::RunEnded);
   }
   EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
@@ -271,7 +271,7 @@ TEST(ReplaceSourceFromWorkFile, FlushesEachCopyToTheDiskBeforeTheOtherGoes) {
   RecordingHost host(dir.path());
   {
     platform::ScopedHost installed(host);
-    files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+    filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
   }
   const std::vector<std::string> expected = {
       "sync work.tmp",  "sync the directory", "delete src.txt",  "create src.txt",
@@ -290,7 +290,7 @@ TEST(ReplaceSourceFromWorkFile, TheNewSourceKeepsWhatTheOldOneWas) {
   dir.Write("work.tmp", "new");
   const bool extended =
       setxattr(dir.HostPath("Src.TXT").c_str(), "user.origin", "kept", 4, 0) == 0;
-  files::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
+  filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
   struct stat info;
   ASSERT_EQ(stat(dir.HostPath("Src.TXT").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);

@@ -7,7 +7,7 @@
 #include "common/messages.h"
 #include "platform/short_string.h"
 
-namespace files {
+namespace filter {
 
 /// The size in bytes, or -1 when the file cannot be opened.
 int64_t GetFileSize(std::string_view name);
@@ -34,4 +34,4 @@ struct FileFacts {
 void ReportBinaryResult(const common::Messages& messages, bool destinationIsFile,
                         const FileFacts& source, const FileFacts& result);
 
-}  // namespace files
+}  // namespace filter

@@ -1,10 +1,10 @@
-#include "files/report.h"
+#include "filter/report.h"
 
 #include "platform/dos_file.h"
 #include "platform/run.h"
 #include "platform/stamp.h"
 
-namespace files {
+namespace filter {
 namespace {
 
 constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -79,4 +79,4 @@ void ReportBinaryResult(const common::Messages& messages, bool destinationIsFile
   common::EndLine(messages);
 }
 
-}  // namespace files
+}  // namespace filter

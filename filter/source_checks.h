@@ -8,7 +8,7 @@
 #include "common/messages.h"
 #include "platform/short_string.h"
 
-namespace files {
+namespace filter {
 
 /// Ends the run with "DUPLICATE FILE NAME " when the table is the source or the
 /// destination (compared as full lower-case paths).
@@ -34,4 +34,4 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::stri
 void CheckBinarySource(const common::Messages& messages, platform::String255* name,
                        bool* sourceAccepted);
 
-}  // namespace files
+}  // namespace filter

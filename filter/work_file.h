@@ -6,7 +6,7 @@
 #include "common/messages.h"
 #include "platform/host_files.h"
 
-namespace files {
+namespace filter {
 
 /// The outcome of one copy attempt.
 enum class CopyStatus {
@@ -37,4 +37,4 @@ CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target,
 void ReplaceSourceFromWorkFile(const common::Messages& messages, std::string_view source,
                                std::string_view workFile);
 
-}  // namespace files
+}  // namespace filter

@@ -8,7 +8,7 @@
 #include "platform/short_string.h"
 #include "platform/text_out.h"
 
-namespace files {
+namespace filter {
 
 /// The work file that takes the translation when source and destination are one file.
 inline constexpr std::string_view WorkFileName = "xltwrk$$.tmp";
@@ -46,4 +46,4 @@ Destination CheckDestination(const common::Messages& messages, std::string_view 
                              platform::String255* destination, bool force,
                              InPlaceCheck inPlaceCheck);
 
-}  // namespace files
+}  // namespace filter

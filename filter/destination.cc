@@ -1,15 +1,15 @@
-#include "files/destination.h"
+#include "filter/destination.h"
 
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
-#include "files/open_destination.h"
+#include "filter/open_destination.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
 
-namespace files {
+namespace filter {
 namespace {
 
 using common::WriteLine;
@@ -93,4 +93,4 @@ Destination CheckDestination(const common::Messages& messages, std::string_view 
   return result;
 }
 
-}  // namespace files
+}  // namespace filter

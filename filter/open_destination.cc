@@ -1,11 +1,11 @@
-#include "files/open_destination.h"
+#include "filter/open_destination.h"
 
 #include "platform/console.h"
 #include <unistd.h>
 
 #include "platform/dos_error.h"
 
-namespace files {
+namespace filter {
 
 bool ReportRefusal(const common::Messages& messages, std::string_view name, int code) {
   common::WriteLine(messages, "FILE ACCESS TO ", name, " DENIED");
@@ -50,4 +50,4 @@ bool OpenBinaryDestination(const common::Messages& messages, platform::DosFile* 
   return code != 0 && ReportRefusal(messages, name, code);
 }
 
-}  // namespace files
+}  // namespace filter

@@ -1,4 +1,4 @@
-#include "files/work_file.h"
+#include "filter/work_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/run.h"
 
-namespace files {
+namespace filter {
 namespace {
 
 constexpr size_t kCopyBufferSize = 65'535;
@@ -129,4 +129,4 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, std::string_vie
   }
 }
 
-}  // namespace files
+}  // namespace filter

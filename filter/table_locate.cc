@@ -1,4 +1,4 @@
-#include "table/locate.h"
+#include "filter/table_locate.h"
 
 #include "common/file_probe.h"
 #include "common/names.h"
@@ -6,7 +6,7 @@
 #include "platform/dos_path.h"
 #include "platform/run.h"
 
-namespace table {
+namespace filter {
 
 void CheckTableFile(const common::Messages& messages, platform::String255* name,
                     std::string_view defaultName) {
@@ -39,4 +39,4 @@ void CheckTableFile(const common::Messages& messages, platform::String255* name,
   platform::EndRun();
 }
 
-}  // namespace table
+}  // namespace filter

@@ -1,23 +1,23 @@
-#include "files/filter_start.h"
+#include "filter/filter_run.h"
 
 #include "common/banner.h"
 #include "common/file_probe.h"
-#include "files/destination.h"
-#include "files/source_checks.h"
+#include "filter/destination.h"
+#include "filter/source_checks.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
 #include "platform/text_out.h"
 #include "table/display.h"
 #include "table/loader.h"
-#include "table/locate.h"
+#include "filter/table_locate.h"
 
-namespace files {
+namespace filter {
 namespace {
 
 // Standard output carries the messages, so it cannot be a file that the run reads or
 // writes: the banner is all that reaches it, and the refusal goes to the console.
-void RefuseStandardOutputAsDataFile(const common::FilterNames& names) {
+void RefuseStandardOutputAsDataFile(const filter::FilterNames& names) {
   const struct {
     std::string_view name;
     std::string_view role;
@@ -49,16 +49,16 @@ FilterStart StartFilterRun(const common::Messages& messages, std::span<char* con
     platform::EndRun();
   }
   FilterStart start;
-  start.names = common::SplitParameters(params);
+  start.names = filter::SplitParameters(params);
   if (start.names.source.empty() || start.names.destination.empty()) {
     program.showShortUsage(messages.Unchecked());
     platform::EndRun();
   }
   RefuseStandardOutputAsDataFile(start.names);
-  start.switches = common::ParseSwitches(messages, params, program.showUsage);
+  start.switches = filter::ParseSwitches(messages, params, program.showUsage);
   common::EndLine(messages);
 
-  table::CheckTableFile(messages, &start.names.table, program.defaultTable);
+  filter::CheckTableFile(messages, &start.names.table, program.defaultTable);
   table::LoadTranslationTable(messages, start.names.table, program.rules, table);
   if (start.switches.show) {
     table::ShowTable(messages, *table);
@@ -77,4 +77,4 @@ FilterStart StartFilterRun(const common::Messages& messages, std::span<char* con
   return start;
 }
 
-}  // namespace files
+}  // namespace filter
