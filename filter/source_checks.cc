@@ -61,25 +61,30 @@ void CheckSource(const common::Messages& messages, platform::String255* name,
     }
     return;
   }
-  switch (code) {
-    case platform::dos::kFileNotFound:
-      WriteLine(messages, "FILE ", *name, " NOT FOUND");
-      break;
-    case platform::dos::kPathNotFound:
-      WriteLine(messages, "PATH ", platform::DirectoryPart(*name), " NOT FOUND");
-      break;
-    case platform::dos::kAccessDenied:
-      WriteLine(messages, *name, " IS A DIRECTORY");
-      break;
-    default:
-      WriteLine(messages, "FILE ", *name, " IS NOT AVAILABLE");
-      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", code);
-      break;
-  }
+  WriteOpenFailure(messages, "FILE ", *name, code);
   BeepAndEnd(messages);
 }
 
 }  // namespace
+
+void WriteOpenFailure(const common::Messages& messages, std::string_view what,
+                      std::string_view name, int code) {
+  switch (code) {
+    case platform::dos::kFileNotFound:
+      WriteLine(messages, what, name, " NOT FOUND");
+      break;
+    case platform::dos::kPathNotFound:
+      WriteLine(messages, "PATH ", platform::DirectoryPart(name), " NOT FOUND");
+      break;
+    case platform::dos::kAccessDenied:
+      WriteLine(messages, name, " IS A DIRECTORY");
+      break;
+    default:
+      WriteLine(messages, "FILE ", name, " IS NOT AVAILABLE");
+      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", code);
+      break;
+  }
+}
 
 void CheckDuplicateNames(const common::Messages& messages, std::string_view source,
                          std::string_view destination, std::string_view table) {

@@ -2,8 +2,7 @@
 
 #include "common/file_probe.h"
 #include "common/names.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
+#include "filter/source_checks.h"
 #include "platform/run.h"
 
 namespace filter {
@@ -21,21 +20,7 @@ void CheckTableFile(const common::Messages& messages, platform::String255* name,
   *name = common::FullLowerCasePath(*name);
   int code = 0;
   if (common::CanOpenFile(*name, &code)) return;
-  switch (code) {
-    case platform::dos::kFileNotFound:
-      common::WriteLine(unchecked, "TRANSLATION TABLE ", *name, " NOT FOUND");
-      break;
-    case platform::dos::kPathNotFound:
-      common::WriteLine(unchecked, "PATH ", platform::DirectoryPart(*name), " NOT FOUND");
-      break;
-    case platform::dos::kAccessDenied:
-      common::WriteLine(unchecked, *name, " IS A DIRECTORY");
-      break;
-    default:
-      common::WriteLine(unchecked, "FILE ", *name, " IS NOT AVAILABLE");
-      common::WriteLine(unchecked, "SYSTEM RUN-TIME ERROR NUMBER ", code);
-      break;
-  }
+  WriteOpenFailure(unchecked, "TRANSLATION TABLE ", *name, code);
   platform::EndRun();
 }
 
