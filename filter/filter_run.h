@@ -1,18 +1,19 @@
-// The opening of a trline or trbyte run, the same in both programs: banner, help,
-// names and switches, the table checked, loaded and (with /s) shown, the duplicate-name
-// check, the disk-change pause and the source check.
+// The run of a file filter, trline or trbyte, from its command line to its closing line:
+// the table located, loaded and perhaps shown, the source and the destination checked,
+// the files opened for the program's translation, the work file copied back over the
+// source, the report.
 #pragma once
 
-#include <span>
+#include <cstdint>
 #include <string_view>
 
-#include "filter/command_line.h"
 #include "common/messages.h"
+#include "filter/translation.h"
 #include "table/translation_table.h"
 
 namespace filter {
 
-/// What tells the two file filters apart at the start of a run.
+/// What tells the two file filters apart.
 struct FilterProgram {
   std::string_view title;
   std::string_view version;
@@ -22,22 +23,23 @@ struct FilterProgram {
   void (*showUsage)(const common::Messages&);
   void (*showShortUsage)(const common::Messages&);
   void (*showHelp)(const common::Messages&);
-  /// The source check (the text test or none).
-  void (*checkSource)(const common::Messages&, platform::String255*, bool*);
+  /// trline's way: the source must pass the text test (and, to be rewritten in place, end
+  /// at its end-of-file mark), the report counts rows. Otherwise trbyte's: any bytes,
+  /// and a report of the source and the result.
+  bool text;
   /// Why the console cannot be the source: "THE TEXT MUST BE TAKEN FROM A DISKFILE".
   std::string_view consoleSourceRefusal;
+  /// Why it cannot be the destination, or empty where it can.
+  std::string_view consoleDestinationRefusal;
+  /// Whether a date stamp that /k cannot set is the run-time error stop.
+  bool stampFailureStops;
+  /// Translates the source into the destination, closes both and returns the rows
+  /// written; every failure writes its message and ends the run.
+  int64_t (*translate)(Translation& translation);
 };
 
-/// The names and switches of a run that goes on to its source check.
-struct FilterStart {
-  filter::FilterNames names;
-  filter::FilterSwitches switches;
-};
-
-/// Runs the opening steps; ends the run after usage, help, a refusal or the /s display.
-/// On return the table is loaded and the table and source names are full lower-case
-/// paths (a device source as typed).
-FilterStart StartFilterRun(const common::Messages& messages, std::span<char* const> params,
-                           const FilterProgram& program, table::TranslationTable* table);
+/// Runs the program with its command line; every end of the run is an EndRun or a
+/// run-time error stop.
+void RunFileFilter(const FilterProgram& program, int argc, char** argv);
 
 }  // namespace filter

@@ -1,13 +1,12 @@
 #include "filter/open_destination.h"
 
 #include "platform/console.h"
-#include <unistd.h>
-
 #include "platform/dos_error.h"
+#include "platform/run.h"
 
 namespace filter {
 
-bool ReportRefusal(const common::Messages& messages, std::string_view name, int code) {
+void ReportRefusal(const common::Messages& messages, std::string_view name, int code) {
   common::WriteLine(messages, "FILE ACCESS TO ", name, " DENIED");
   switch (code) {
     case platform::dos::kAccessDenied:
@@ -20,12 +19,10 @@ bool ReportRefusal(const common::Messages& messages, std::string_view name, int 
       common::WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", code);
       break;
   }
-  return true;
 }
 
-bool OpenTextDestination(const common::Messages& messages, platform::TextOut* stream,
-                         std::string_view name, bool destinationIsFile, bool directScreen,
-                         std::span<char> buffer) {
+platform::DosFile CreateDestination(const common::Messages& messages, std::string_view name,
+                                    bool destinationIsFile, bool directScreen) {
   common::FlushMessages(messages);
   platform::DosFile file;
   int code = 0;
@@ -36,18 +33,11 @@ bool OpenTextDestination(const common::Messages& messages, platform::TextOut* st
   } else {
     file = platform::DosFile::Standard(platform::kStandardOutput);
   }
-  if (code != 0) return ReportRefusal(messages, name, code);
-  // A person at the console sees each line as it is written.
-  bool console = !destinationIsFile && isatty(file.fd()) == 1;
-  stream->Attach(std::move(file), buffer,
-                 console ? platform::Flushing::kEachLine : platform::Flushing::kWhenFull);
-  return false;
-}
-
-bool OpenBinaryDestination(const common::Messages& messages, platform::DosFile* file,
-                           std::string_view name) {
-  int code = platform::CreateForWriting(name, file);
-  return code != 0 && ReportRefusal(messages, name, code);
+  if (code != 0) {
+    ReportRefusal(messages, name, code);
+    platform::EndRun();
+  }
+  return file;
 }
 
 }  // namespace filter

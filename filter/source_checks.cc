@@ -49,13 +49,17 @@ bool HasForbiddenCode(std::string_view bytes) {
 
 // Steps shared by both source checks; returns after a successful probe.
 void CheckSource(const common::Messages& messages, platform::String255* name,
-                 bool* sourceAccepted, bool textTest) {
+                 std::string_view consoleRefusal, bool textTest) {
   if (!common::ValidateFileName(messages, *name)) BeepAndEnd(messages);
   if (!common::IsDeviceName(*name)) *name = common::FullLowerCasePath(*name);
-  *sourceAccepted = platform::DeviceOf(*name) != platform::Device::kCon;
+  const bool console = platform::DeviceOf(*name) == platform::Device::kCon;
   int code = 0;
   if (common::CanOpenFile(*name, &code)) {
-    if (textTest && *sourceAccepted && !IsTextFile(*name)) {
+    if (console) {
+      WriteLine(messages, *name, " IS UNACCEPTABLE, ", consoleRefusal);
+      platform::EndRun();
+    }
+    if (textTest && !IsTextFile(*name)) {
       WriteLine(messages, "FILE ", *name, " IS NOT A TEXT FILE");
       BeepAndEnd(messages);
     }
@@ -159,13 +163,13 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::stri
 }
 
 void CheckTextSource(const common::Messages& messages, platform::String255* name,
-                     bool* sourceAccepted) {
-  CheckSource(messages, name, sourceAccepted, /*textTest=*/true);
+                     std::string_view consoleRefusal) {
+  CheckSource(messages, name, consoleRefusal, /*textTest=*/true);
 }
 
 void CheckBinarySource(const common::Messages& messages, platform::String255* name,
-                       bool* sourceAccepted) {
-  CheckSource(messages, name, sourceAccepted, /*textTest=*/false);
+                       std::string_view consoleRefusal) {
+  CheckSource(messages, name, consoleRefusal, /*textTest=*/false);
 }
 
 }  // namespace filter

@@ -27,9 +27,10 @@ void CheckDuplicateNames(const common::Messages& messages, std::string_view sour
 bool IsTextFile(std::string_view name);
 
 /// trline's source check: refuses with a message and a beep, or returns with the name
-/// as its full lower-case path (devices as typed). *sourceAccepted is false for CON.
+/// as its full lower-case path (devices as typed). The console CON is refused with the
+/// name as typed, " IS UNACCEPTABLE, " and `consoleRefusal`, without a beep.
 void CheckTextSource(const common::Messages& messages, platform::String255* name,
-                     bool* sourceAccepted);
+                     std::string_view consoleRefusal);
 
 /// Before trline rewrites a text in place: a text that goes on after its first Ctrl-Z
 /// (a byte after it, the Ctrl-Z not the file's last byte) would lose what follows, so
@@ -38,6 +39,6 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::stri
 
 /// trbyte's source check: as CheckTextSource without the text test.
 void CheckBinarySource(const common::Messages& messages, platform::String255* name,
-                       bool* sourceAccepted);
+                       std::string_view consoleRefusal);
 
 }  // namespace filter

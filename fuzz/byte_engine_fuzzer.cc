@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string messages;
   {
     fuzzing::CapturedMessages captured;
-    trbyte::TranslateBytes(captured.messages(), dir.DosPrefix() + "src.bin",
-                           dir.DosPrefix() + "dst.bin", *table, false, true);
+    const filter::FilterSwitches switches;
+    filter::Translation translation =
+        filter::OpenTranslation(captured.messages(), *table, switches, dir.DosPrefix() + "src.bin",
+                                dir.DosPrefix() + "dst.bin", true);
+    trbyte::TranslateBytes(translation);
     messages = captured.Text();
   }
   if (!messages.empty()) fuzzing::Mismatch("messages", "", messages);

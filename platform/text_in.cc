@@ -1,6 +1,7 @@
 #include "platform/text_in.h"
 
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -15,6 +16,14 @@ int TextIn::Open(std::string_view name, std::span<char> buffer) {
   pos_ = length_ = 0;
   physicalEnd_ = textEnded_ = false;
   return OpenForReading(name, &file_);
+}
+
+void TextIn::Attach(DosFile file, std::span<char> buffer) {
+  file_ = std::move(file);
+  buffer_ = buffer.data();
+  capacity_ = buffer.size();
+  pos_ = length_ = 0;
+  physicalEnd_ = textEnded_ = false;
 }
 
 int TextIn::Fill(bool* any) {

@@ -18,6 +18,8 @@ class TextIn {
  public:
   /// Opens the named file or device in read-only access mode; returns the I/O result.
   int Open(std::string_view name, std::span<char> buffer);
+  /// Reads an open handle through the caller's buffer.
+  void Attach(DosFile file, std::span<char> buffer);
   /// Sets *atEnd when no text is left (physical end, or the next byte is Ctrl-Z).
   int AtEnd(bool* atEnd);
   /// Reads the next line without its line end; the rest of a line beyond 255 characters

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "filter/open_destination.h"
 #include "platform/run.h"
 
 namespace trbyte {
@@ -178,41 +177,19 @@ void TranslateToStrings(const ByteMap& map, ByteReader& reader, ByteWriter& writ
 
 }  // namespace
 
-void TranslateBytes(const common::Messages& messages, std::string_view source,
-                    std::string_view destination, const table::TranslationTable& table,
-                    bool keepDate, bool destinationIsFile) {
-  const ByteMap map = BuildByteMap(table);
-  platform::DosFile in;
-  platform::xCheck(platform::OpenForReading(source, &in));
-  uint32_t sourceStamp = 0;
-  platform::GetStamp(in, &sourceStamp);
-  platform::DosFile out;
-  if (filter::OpenBinaryDestination(messages, &out, destination)) {
-    platform::xCheck(platform::CloseFile(in));
-    platform::EndRun();
-  }
-
-  ByteReader reader(in);
-  ByteWriter writer(out);
+int64_t TranslateBytes(filter::Translation& t) {
+  const ByteMap map = BuildByteMap(t.table);
+  ByteReader reader(t.source);
+  ByteWriter writer(t.destination);
   if (map.oneToOne) {
     TranslateOneToOne(map, reader, writer);
   } else {
     TranslateToStrings(map, reader, writer);
   }
   writer.Finish();
-
-  platform::xCheck(platform::CloseFile(in));
-  if (platform::CloseFile(out) != 0) {
-    common::WriteLine(messages, "FAILED TO CLOSE ", destination, " PROPERLY");
-    common::WriteLine(messages, "DISK FULL(?), FILE MAY BE TRUNCATED");
-    platform::EndRun();
-  }
-  if (destinationIsFile && keepDate) {
-    platform::DosFile again;
-    platform::xCheck(platform::OpenForReading(destination, &again));
-    platform::xCheck(platform::SetStamp(again, sourceStamp));
-    platform::xCheck(platform::CloseFile(again));
-  }
+  platform::xCheck(platform::CloseFile(t.source));
+  t.CheckDestinationClosed(platform::CloseFile(t.destination));
+  return 0;
 }
 
 }  // namespace trbyte

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/messages.h"
+#include "filter/translation.h"
 #include "platform/dos_file.h"
 #include "table/translation_table.h"
 
@@ -64,11 +64,9 @@ class ByteWriter {
   size_t used_ = 0;
 };
 
-/// Translates the source into the destination (created here, truncating it); with keepDate
-/// the destination gets the source's stamp. Ends the run when the destination cannot be
-/// created or closed.
-void TranslateBytes(const common::Messages& messages, std::string_view source,
-                    std::string_view destination, const table::TranslationTable& table,
-                    bool keepDate, bool destinationIsFile);
+/// Translates the source into the destination and closes both; a failed close writes
+/// its message and ends the run, an incomplete write is the run-time error stop. Returns
+/// 0, as trbyte counts no rows.
+int64_t TranslateBytes(filter::Translation& translation);
 
 }  // namespace trbyte

@@ -22,10 +22,18 @@ std::string Model(const table::TranslationTable& t, const std::string& source) {
   return models::ScanBytes(pairs, source);
 }
 
+// Translates src.bin into dst.bin.
+void TranslateFiles(const common::Messages& messages, const table::TranslationTable& t) {
+  const filter::FilterSwitches switches;
+  filter::Translation translation =
+      filter::OpenTranslation(messages, t, switches, "src.bin", "dst.bin", true);
+  trbyte::TranslateBytes(translation);
+}
+
 std::string Translate(const table::TranslationTable& t, const std::string& source) {
   CapturedMessages captured;
   captured.dir().Write("src.bin", source);
-  trbyte::TranslateBytes(captured.messages(), "src.bin", "dst.bin", t, false, true);
+  TranslateFiles(captured.messages(), t);
   EXPECT_EQ(captured.Text(), "");
   return captured.dir().Read("dst.bin");
 }
@@ -97,7 +105,7 @@ TEST(TranslateBytes, AFailedCloseIsReportedAndAShortBlockIsTheRuntimeError) {
     {
       platform::ScopedHost installed(disk);
       try {
-        trbyte::TranslateBytes(captured.messages(), "src.bin", "dst.bin", *t, false, true);
+        TranslateFiles(captured.messages(), *t);
       } catch (const platform::RunEnded& end) {
         exitCode = end.exitCode;
       }

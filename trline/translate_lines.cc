@@ -1,14 +1,17 @@
 #include "trline/translate_lines.h"
 
+#include <unistd.h>
+
+#include <utility>
+
+#include "common/file_messages.h"
 #include "common/prompts.h"
-#include "filter/open_destination.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
 #include "platform/text_out.h"
-#include "common/file_messages.h"
 #include "trline/substitute.h"
 
 namespace trline {
@@ -19,38 +22,27 @@ using common::WriteLine;
 constexpr int kMaxRowLength = 248;
 constexpr int kLinesPerScreen = 24;
 
-// Gives the finished destination the source's date stamp.
-void KeepDate(std::string_view destination, uint32_t stamp) {
-  platform::DosFile file;
-  platform::xCheck(platform::OpenForReading(destination, &file));
-  platform::SetStamp(file, stamp);  // not tested, as on DOS
-  platform::xCheck(platform::CloseFile(file));
-}
-
 }  // namespace
 
-int64_t TranslateLines(const common::Messages& messages, std::string_view source,
-                       std::string_view destination, const table::TranslationTable& table,
-                       const LineSettings& settings) {
+int64_t TranslateLines(filter::Translation& t) {
+  const common::Messages& messages = t.messages;
   int64_t rows = 0;
   int pageCount = 0;
   char inBuffer[4096];
   char outBuffer[4096];
   platform::TextIn in;
-  uint32_t sourceStamp = platform::OpenTextForReading(&in, source, inBuffer);
-  platform::TextOut out;
-  if (filter::OpenTextDestination(messages, &out, destination, settings.destinationIsFile,
-                                 settings.directScreen, outBuffer)) {
-    platform::xCheck(in.Close());
-    platform::EndRun();
-  }
-  const LineTranslator translator(table);
-  const bool paging = !settings.destinationIsFile && settings.more;
+  in.Attach(std::move(t.source), inBuffer);
+  // A person at the console sees each line as it is written.
+  const bool console = !t.destinationIsFile && isatty(t.destination.fd()) == 1;
+  platform::TextOut out(std::move(t.destination), outBuffer,
+                        console ? platform::Flushing::kEachLine : platform::Flushing::kWhenFull);
+  const LineTranslator translator(t.table);
+  const bool paging = !t.destinationIsFile && t.switches.more;
   // Where the text and the messages share one stream, the lines written so far go out
   // before each message, so that a reader sees them in the order the run made them.
   const bool sharesMessages =
-      !settings.destinationIsFile &&
-      (!settings.directScreen ||
+      !t.destinationIsFile &&
+      (t.switches.noCrt ||
        platform::HandlesShareOneFile(platform::kConsoleOutput, platform::kStandardOutput));
   auto passOnBeforeMessage = [&] {
     if (sharesMessages) platform::xCheck(out.Flush());
@@ -63,18 +55,15 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
     platform::String255 line;
     if (int result = in.ReadLine(&line); result != 0) {
       passOnBeforeMessage();
-      common::WriteReadingFailed(messages, source, result);
+      common::WriteReadingFailed(messages, t.sourceName, result);
       platform::EndRun();
     }
     if (line.size() > kMaxRowLength) {
       passOnBeforeMessage();
-      WriteLine(messages, "A ROW IN ", source, " EXCEEDS ", kMaxRowLength, " CHARACTERS");
+      WriteLine(messages, "A ROW IN ", t.sourceName, " EXCEEDS ", kMaxRowLength, " CHARACTERS");
       platform::xCheck(in.Close());
       platform::xCheck(out.Close());
-      if (settings.destinationIsFile) {
-        platform::DeleteFile(destination);
-        WriteLine(messages, "FILE ", destination, " DISCARDED");
-      }
+      t.DiscardDestination();
       platform::EndRun();
     }
     translator.Apply(&line);
@@ -94,18 +83,15 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
     }
 
     if (written == platform::dos::kDiskWriteError) {
-      WriteLine(messages, "ERROR IN WRITING TO ", destination);
+      WriteLine(messages, "ERROR IN WRITING TO ", t.destinationName);
       out.DiscardPending();  // lost with the failed write
       platform::xCheck(out.Close());
-      if (settings.destinationIsFile) {
-        platform::DeleteFile(destination);
-        WriteLine(messages, "THE DISK IS FULL, FILE DISCARDED");
-      }
+      t.DiscardFullDestination();
       platform::xCheck(in.Close());
       platform::EndRun();
     }
     if (written != 0) {
-      WriteLine(messages, "WRITING TO ", destination, " DENIED");
+      WriteLine(messages, "WRITING TO ", t.destinationName, " DENIED");
       WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", written);
       platform::xCheck(in.Close());
       platform::EndRun();
@@ -113,12 +99,7 @@ int64_t TranslateLines(const common::Messages& messages, std::string_view source
   }
 
   platform::xCheck(in.Close());
-  if (out.Close() != 0) {
-    WriteLine(messages, "FAILED TO CLOSE ", destination, " PROPERLY");
-    WriteLine(messages, "DISK FULL(?), FILE MAY BE TRUNCATED");
-    platform::EndRun();
-  }
-  if (settings.destinationIsFile && settings.keepDate) KeepDate(destination, sourceStamp);
+  t.CheckDestinationClosed(out.Close());
   return rows;
 }
 

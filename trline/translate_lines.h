@@ -3,25 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-#include "common/messages.h"
-#include "table/translation_table.h"
+#include "filter/translation.h"
 
 namespace trline {
 
-/// What the engine needs from the command line.
-struct LineSettings {
-  bool destinationIsFile = true;
-  bool directScreen = true;  // console output to the console, not standard output (/n)
-  bool more = false;         // pause after every 24 console lines (/m)
-  bool keepDate = false;     // give the destination the source's stamp (/k)
-};
-
-/// Translates the source into the destination and returns the number of lines written;
-/// every failure writes its message and ends the run.
-int64_t TranslateLines(const common::Messages& messages, std::string_view source,
-                       std::string_view destination, const table::TranslationTable& table,
-                       const LineSettings& settings);
+/// Translates the source into the destination, closes both and returns the number of
+/// lines written; every failure writes its message and ends the run (a destination file
+/// discarded where the failure calls for it).
+int64_t TranslateLines(filter::Translation& translation);
 
 }  // namespace trline

@@ -32,7 +32,10 @@ Outcome Translate(FaultyDisk& disk) {
   {
     platform::ScopedHost installed(disk);
     try {
-      trline::TranslateLines(captured.messages(), "a.txt", "b.txt", *table, {});
+      const filter::FilterSwitches switches;
+      filter::Translation translation =
+          filter::OpenTranslation(captured.messages(), *table, switches, "a.txt", "b.txt", true);
+      trline::TranslateLines(translation);
     } catch (const platform::RunEnded& end) {
       EXPECT_EQ(end.exitCode, 0);
       outcome.ended = true;

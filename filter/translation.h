@@ -1,0 +1,52 @@
+// What a file filter's run hands its translation: the source open, the destination
+// created, their names for the messages, and the ends that the run's protocol fixes (a
+// discarded destination, a close that failed).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/messages.h"
+#include "filter/command_line.h"
+#include "platform/dos_file.h"
+#include "table/translation_table.h"
+
+namespace filter {
+
+/// The files of a translation and what it is to do with them. The translation takes the
+/// two handles over and closes them.
+struct Translation {
+  const common::Messages& messages;
+  const table::TranslationTable& table;
+  const FilterSwitches& switches;
+  /// The source, open for reading from its start, and its name in the messages.
+  platform::DosFile source{};
+  std::string_view sourceName;
+  /// The destination, created empty: a file or device, or the console (trline only), and
+  /// its name in the messages.
+  platform::DosFile destination{};
+  std::string_view destinationName;
+  /// False for the console CON.
+  bool destinationIsFile = true;
+  /// The source's date stamp, for /k.
+  uint32_t sourceStamp = 0;
+
+  /// After the translation has closed the destination: deletes a file destination and
+  /// writes "FILE " + its name + " DISCARDED".
+  void DiscardDestination() const;
+  /// The same after a full disk, writing "THE DISK IS FULL, FILE DISCARDED".
+  void DiscardFullDestination() const;
+  /// Ends the run with "FAILED TO CLOSE " + name + " PROPERLY" and "DISK FULL(?), FILE MAY
+  /// BE TRUNCATED" when the destination's close gave an error; the file stays.
+  void CheckDestinationClosed(int closeResult) const;
+};
+
+/// Opens the source for reading (under the I/O check) and creates the destination: the
+/// named file or device, or for CON the console (standard error), or standard output
+/// with /n. A destination that cannot be created ends the run with "FILE ACCESS TO ...
+/// DENIED" and the reason.
+Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
+                            const FilterSwitches& switches, std::string_view source,
+                            std::string_view destination, bool destinationIsFile);
+
+}  // namespace filter
