@@ -77,8 +77,8 @@ TEST(CopyWorkFile, ReportsEachDiskFailure) {
 }
 
 TEST(ReplaceSourceFromWorkFile, ReplacesTheSourceAndRemovesTheWorkFile) {
+  TempDir dir;
   CapturedMessages captured;
-  TempDir& dir = captured.dir();
   dir.Write("src.txt", "old");
   dir.Write("work.tmp", "new");
   filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp");
@@ -88,8 +88,8 @@ TEST(ReplaceSourceFromWorkFile, ReplacesTheSourceAndRemovesTheWorkFile) {
 }
 
 TEST(ReplaceSourceFromWorkFile, AReadOnlySourceCannotBeRewrittenAndStaysAsItWas) {
+  TempDir dir;
   CapturedMessages captured;
-  TempDir& dir = captured.dir();
   dir.Write("src.txt", "old", 0444);
   dir.Write("work.tmp", "new");
   EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
@@ -100,8 +100,8 @@ TEST(ReplaceSourceFromWorkFile, AReadOnlySourceCannotBeRewrittenAndStaysAsItWas)
 }
 
 TEST(ReplaceSourceFromWorkFile, AFullDiskLeavesTheTranslationInTheWorkFile) {
+  TempDir dir;
   CapturedMessages captured;
-  TempDir& dir = captured.dir();
   dir.Write("src.txt", "old");
   dir.Write("work.tmp", std::string(100'000, 'n'));
   FaultyDisk disk("src.txt");
@@ -171,8 +171,8 @@ TEST(ReplaceSourceFromWorkFile, EveryOutcomeKeepsTheOldSourceOrTheWholeTranslati
        "ERROR IN DELETING WORK FILE work.tmp\r\n\a", kNew, true},
   };
   for (const Case& c : cases) {
+    TempDir dir;
     CapturedMessages captured;
-    TempDir& dir = captured.dir();
     dir.Write("src.txt", oldText);
     dir.Write("work.tmp", newText);
     FaultyDisk disk(c.faulted);
@@ -208,16 +208,18 @@ TEST(ReplaceSourceFromWorkFile, EveryOutcomeKeepsTheOldSourceOrTheWholeTranslati
 
 TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
   {
+    TempDir dir;
     CapturedMessages captured;
-    captured.dir().Write("src.txt", "old");
+    dir.Write("src.txt", "old");
     EXPECT_THROW(filter::ReplaceSourceFromWorkFile(captured.messages(), "src.txt", "work.tmp"),
                  platform::RunEnded);
     EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\nFILE src.txt IS UNCHANGED\r\n\a");
-    EXPECT_EQ(captured.dir().Read("src.txt"), "old");
+    EXPECT_EQ(dir.Read("src.txt"), "old");
   }
+  TempDir dir;
   CapturedMessages captured;
-  captured.dir().Write("src.txt", "old");
-  captured.dir().Write("work.tmp", "new");
+  dir.Write("src.txt", "old");
+  dir.Write("work.tmp", "new");
   WorkFileLostAfterDelete host;
   {
     platform::ScopedHost installed(host);
@@ -225,8 +227,8 @@ TEST(ReplaceSourceFromWorkFile, AWorkFileLostIsReportedOnEitherAttempt) {
                  platform::RunEnded);
   }
   EXPECT_EQ(captured.Text(), "WORK FILE work.tmp HAS BEEN LOST\r\n\a");
-  EXPECT_FALSE(captured.dir().Exists("src.txt"));  // deleted before the second attempt
-  EXPECT_EQ(captured.dir().Read("work.tmp"), "new");
+  EXPECT_FALSE(dir.Exists("src.txt"));  // deleted before the second attempt
+  EXPECT_EQ(dir.Read("work.tmp"), "new");
 }
 
 namespace {
@@ -264,8 +266,8 @@ class RecordingHost : public platform::PassThroughHost {
 // The work file and its entry are on the disk before the source is deleted, and the new
 // source and its entry before the work file is: a power cut leaves one whole text.
 TEST(ReplaceSourceFromWorkFile, FlushesEachCopyToTheDiskBeforeTheOtherGoes) {
+  TempDir dir;
   CapturedMessages captured;
-  TempDir& dir = captured.dir();
   dir.Write("src.txt", "old");
   dir.Write("work.tmp", "new");
   RecordingHost host(dir.path());
@@ -284,8 +286,8 @@ TEST(ReplaceSourceFromWorkFile, FlushesEachCopyToTheDiskBeforeTheOtherGoes) {
 // The new source is the old one but for its text: mode, group, extended attributes and
 // the host's spelling of its name.
 TEST(ReplaceSourceFromWorkFile, TheNewSourceKeepsWhatTheOldOneWas) {
+  TempDir dir;
   CapturedMessages captured;
-  TempDir& dir = captured.dir();
   dir.Write("Src.TXT", "old", 0640);
   dir.Write("work.tmp", "new");
   const bool extended =

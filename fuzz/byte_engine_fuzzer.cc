@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.Write("src.bin", source);
   std::string messages;
   {
-    fuzzing::CapturedMessages captured;
+    testing_support::CapturedMessages captured;
     const filter::FilterSwitches switches;
     filter::Translation translation =
         filter::OpenTranslation(captured.messages(), *table, switches, dir.DosPrefix() + "src.bin",

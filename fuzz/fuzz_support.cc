@@ -4,26 +4,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/dos_file.h"
 
 namespace fuzzing {
-
-ssize_t CapturingHost::Write(int fd, const void* buffer, size_t count) {
-  if (fd != kDescriptor) return PassThroughHost::Write(fd, buffer, count);
-  text.append(static_cast<const char*>(buffer), count);
-  return static_cast<ssize_t>(count);
-}
-
-CapturedMessages::CapturedMessages(common::IoCheck check)
-    : installed_(host_),
-      out_(platform::DosFile::Standard(CapturingHost::kDescriptor), buffer_,
-           platform::Flushing::kEachLine),
-      messages_(out_, check) {}
-
-std::string CapturedMessages::Text() {
-  out_.Flush();
-  return host_.text;
-}
 
 const testing_support::TempDir& ScratchDir() {
   static const testing_support::TempDir dir(/*enter=*/false);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ended = false;
   std::string messages;
   {
-    fuzzing::CapturedMessages console(common::IoCheck::kOff);
+    testing_support::CapturedMessages console(common::IoCheck::kOff);
     try {
       trpipe::ReadSingleTranslation(console.messages(), name, &from, &to);
     } catch (const platform::RunEnded& end) {

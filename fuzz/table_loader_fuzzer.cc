@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ended = false;
   std::string messages;
   {
-    fuzzing::CapturedMessages captured;
+    testing_support::CapturedMessages captured;
     try {
       table::LoadTranslationTable(captured.messages(), name, rules, loaded.get());
     } catch (const platform::RunEnded& end) {

@@ -7,8 +7,10 @@
 
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
 
 using testing_support::CapturedMessages;
+using testing_support::TempDir;
 
 namespace {
 
@@ -19,9 +21,10 @@ struct Loaded {
 };
 
 Loaded Load(const std::string& content, const table::TableRules& rules = table::kTrlineRules) {
+  TempDir dir;
   CapturedMessages captured;
-  captured.dir().Write("t.xlt", content);
-  std::string name = captured.dir().DosPrefix() + "t.xlt";
+  dir.Write("t.xlt", content);
+  std::string name = dir.DosPrefix() + "t.xlt";
   auto translations = std::make_unique<table::TranslationTable>();
   Loaded result;
   try {

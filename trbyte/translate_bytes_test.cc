@@ -9,9 +9,11 @@
 #include "fuzz/models.h"
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/faulty_disk.h"
 
 using testing_support::CapturedMessages;
+using testing_support::TempDir;
 
 namespace {
 
@@ -31,11 +33,12 @@ void TranslateFiles(const common::Messages& messages, const table::TranslationTa
 }
 
 std::string Translate(const table::TranslationTable& t, const std::string& source) {
+  TempDir dir;
   CapturedMessages captured;
-  captured.dir().Write("src.bin", source);
+  dir.Write("src.bin", source);
   TranslateFiles(captured.messages(), t);
   EXPECT_EQ(captured.Text(), "");
-  return captured.dir().Read("dst.bin");
+  return dir.Read("dst.bin");
 }
 
 }  // namespace
@@ -97,8 +100,9 @@ TEST(TranslateBytes, AFailedCloseIsReportedAndAShortBlockIsTheRuntimeError) {
       {"full disk", [](testing_support::FaultyDisk* d) { d->room = 6000; }, 101, ""},
   };
   for (const Case& c : cases) {
+    TempDir dir;
     CapturedMessages captured;
-    captured.dir().Write("src.bin", std::string(10'000, 'x'));
+    dir.Write("src.bin", std::string(10'000, 'x'));
     testing_support::FaultyDisk disk("dst.bin");
     c.fault(&disk);
     int exitCode = -1;

@@ -8,9 +8,11 @@
 
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/faulty_disk.h"
 
 using testing_support::CapturedMessages;
+using testing_support::TempDir;
 using testing_support::FaultyDisk;
 
 namespace {
@@ -23,10 +25,11 @@ struct Outcome {
 
 // Translates a.txt into b.txt (a file) with an empty table on the given disk.
 Outcome Translate(FaultyDisk& disk) {
+  TempDir dir;
   CapturedMessages captured;
   std::string source;
   for (int i = 0; i < 1000; ++i) source += "a line of text\r\n";
-  captured.dir().Write("a.txt", source);
+  dir.Write("a.txt", source);
   auto table = std::make_unique<table::TranslationTable>();
   Outcome outcome;
   {
@@ -42,7 +45,7 @@ Outcome Translate(FaultyDisk& disk) {
     }
   }
   outcome.messages = captured.Text();
-  outcome.destinationLeft = captured.dir().Exists("b.txt");
+  outcome.destinationLeft = dir.Exists("b.txt");
   return outcome;
 }
 

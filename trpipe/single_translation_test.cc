@@ -9,6 +9,7 @@
 #include "platform/host_files.h"
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ class FailingTable : public platform::PassThroughHost {
 
 TEST(ReadSingleTranslation, TakesATableThatNoLongerOpensOrReadsForNotFound) {
   for (bool failOpen : {true, false}) {
+    testing_support::TempDir dir;
     testing_support::CapturedMessages captured(common::IoCheck::kOff);
-    captured.dir().Write("t.xlt", "65\r\n66\r\n");
-    const std::string name = captured.dir().DosPrefix() + "t.xlt";
+    dir.Write("t.xlt", "65\r\n66\r\n");
+    const std::string name = dir.DosPrefix() + "t.xlt";
     trpipe::CodeString from, to;
     bool ended = false;
     {

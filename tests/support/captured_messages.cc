@@ -1,22 +1,38 @@
 #include "tests/support/captured_messages.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/console.h"
 
 namespace testing_support {
 
 CapturedMessages::CapturedMessages(common::IoCheck check)
-    : messages_(out_, check) {
-  out_.Create("messages.txt", buffer_, platform::Flushing::kEachLine);
+    : fd_(memfd_create("messages", MFD_CLOEXEC)),
+      out_(platform::DosFile::Standard(fd_), buffer_, platform::Flushing::kEachLine),
+      messages_(out_, check) {
+  if (fd_ < 0) throw std::runtime_error("memfd_create failed");
 }
 
-CapturedMessages::~CapturedMessages() { out_.Close(); }
+CapturedMessages::~CapturedMessages() {
+  out_.Flush();
+  close(fd_);
+}
 
 std::string CapturedMessages::Text() {
   out_.Flush();
-  return dir_.Read("messages.txt");
+  std::string text;
+  char block[4096];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd_, block, sizeof block, at);
+    if (n <= 0) return text;
+    text.append(block, static_cast<size_t>(n));
+    at += n;
+  }
 }
 
 ScriptedInput::ScriptedInput(std::string input) : input_(std::move(input)), installed_(*this) {

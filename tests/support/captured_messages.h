@@ -1,5 +1,5 @@
-// A message stream whose text a unit test can read back, and a host whose standard input
-// is a given text.
+// A message stream whose text a test or a fuzzer can read back, and a host whose
+// standard input is a given text.
 #pragma once
 
 #include <string>
@@ -8,22 +8,23 @@
 #include "common/messages.h"
 #include "platform/host_files.h"
 #include "platform/text_out.h"
-#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
-/// Messages written to a file in a fresh temporary directory.
+/// Messages written to a file in memory that no directory shows, whatever host is
+/// installed meanwhile.
 class CapturedMessages {
  public:
   explicit CapturedMessages(common::IoCheck check = common::IoCheck::kOn);
   ~CapturedMessages();
+  CapturedMessages(const CapturedMessages&) = delete;
+  CapturedMessages& operator=(const CapturedMessages&) = delete;
   const common::Messages& messages() const { return messages_; }
   /// Everything written so far.
   std::string Text();
-  TempDir& dir() { return dir_; }
 
  private:
-  TempDir dir_;
+  int fd_;
   char buffer_[4096];
   platform::TextOut out_;
   common::Messages messages_;
