@@ -15,6 +15,7 @@
 #include "filter/work_file.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/same_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
 #include "platform/text_out.h"

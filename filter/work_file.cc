@@ -6,6 +6,7 @@
 
 #include "common/prompts.h"
 #include "platform/dos_file.h"
+#include "platform/durability.h"
 #include "platform/run.h"
 
 namespace filter {

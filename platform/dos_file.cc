@@ -16,6 +16,7 @@
 #include "platform/host_files.h"
 #include "platform/host_names.h"
 #include "platform/stamp.h"
+#include "platform/work_file_claim.h"
 
 namespace platform {
 namespace {
@@ -50,10 +51,6 @@ const char* HostDevicePath(Device device) {
 }
 
 
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The files this run holds open for reading, which it never truncates.
 struct OpenForReadingEntry {
   int fd;
@@ -70,25 +67,9 @@ void ForgetOpenForReading(int fd) {
 
 bool IsOpenForReading(const struct stat& info) {
   return std::any_of(FilesOpenForReading().begin(), FilesOpenForReading().end(),
-                     [&info](const OpenForReadingEntry& e) { return SameIdentity(e.identity, info); });
+                     [&info](const OpenForReadingEntry& e) { return SameFileIdentity(e.identity, info); });
 }
 
-// The run's work file: the locked descriptor, by host path.
-struct Claim {
-  int fd;
-  struct stat identity;
-};
-std::map<std::string, Claim>& Claims() {
-  static std::map<std::string, Claim> claims;
-  return claims;
-}
-
-const Claim* ClaimOn(const std::string& path) {
-  auto it = Claims().find(path);
-  return it == Claims().end() ? nullptr : &it->second;
-}
-
-bool IsOrdinaryFile(const struct stat& info) { return S_ISREG(info.st_mode); }
 
 
 // ENOENT means a missing file when its directory exists, a missing path otherwise.
@@ -173,7 +154,7 @@ int OpenForReading(std::string_view name, DosFile* file) {
       return DosErrorFor(-found, HostOp::kOpenForReading);
     }
     if (S_ISDIR(info.st_mode)) return dos::kAccessDenied;
-    if (!IsOrdinaryFile(info)) return dos::kInvalidAccess;
+    if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
     const int noFollow = claim ? O_NOFOLLOW : 0;
     fd = Host().Open(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK | noFollow, 0);
     if (fd < 0) {
@@ -183,8 +164,8 @@ int OpenForReading(std::string_view name, DosFile* file) {
     }
     // What was opened is what was looked at, and the work file is still the run's own.
     struct stat opened;
-    if (Host().FStat(fd, &opened) != 0 || !IsOrdinaryFile(opened) ||
-        (claim && !SameIdentity(opened, claim->identity))) {
+    if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (claim && !SameFileIdentity(opened, claim->identity))) {
       const bool directory = S_ISDIR(opened.st_mode);
       Host().Close(fd);
       if (claim) return dos::kFileNotFound;
@@ -212,9 +193,9 @@ int OpenExistingForWriting(const std::string& path, const Claim* claim) {
   }
   struct stat opened;
   int refusal = 0;
-  if (Host().FStat(fd, &opened) != 0 || !IsOrdinaryFile(opened)) {
+  if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     refusal = dos::kInvalidAccess;
-  } else if (claim ? !SameIdentity(opened, claim->identity) : IsOpenForReading(opened)) {
+  } else if (claim ? !SameFileIdentity(opened, claim->identity) : IsOpenForReading(opened)) {
     refusal = claim ? dos::kFileNotFound : dos::kInvalidAccess;
   } else if (int truncated = Host().Truncate(fd, 0); truncated < 0) {
     refusal = DosErrorFor(-truncated, HostOp::kModify);
@@ -258,7 +239,7 @@ int CreateForWriting(std::string_view name, DosFile* file, const FileAttributes*
       int found = claim ? Host().LinkStat(host.path, &info) : Host().Stat(host.path, &info);
       if (found == 0) {
         if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
-        if (!IsOrdinaryFile(info)) return dos::kInvalidAccess;
+        if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
         fd = OpenExistingForWriting(host.path, claim);
       } else if (found == -ENOENT) {
         struct stat entry;
@@ -379,13 +360,12 @@ int DeleteFile(std::string_view name) {
   // undeletable as a DOS device (as root an unlink would remove /dev/full itself).
   if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
   const Claim* claim = ClaimOn(host.path);
-  if (claim && !SameIdentity(info, claim->identity)) return dos::kAccessDenied;
+  if (claim && !SameFileIdentity(info, claim->identity)) return dos::kAccessDenied;
   int removed = Host().Unlink(host.path);
   if (removed < 0) return DosErrorFor(-removed, HostOp::kModify);
   if (claim) {
     // Deleted under the lock; letting it go lets the next run take the name.
-    Host().Close(claim->fd);
-    Claims().erase(host.path);
+    EndClaim(host.path);
   }
   return 0;
 }
@@ -414,106 +394,6 @@ int SetStamp(DosFile& file, uint32_t stamp) {
   if (file.device() != Device::kNone) return 0;
   int result = Host().SetModificationTime(file.fd(), TimeFromStamp(stamp));
   return result < 0 ? DosErrorFor(-result, HostOp::kModify) : 0;
-}
-
-bool SameHostFile(std::string_view source, std::string_view destination) {
-  if (DeviceOf(source) != Device::kNone || DeviceOf(destination) != Device::kNone) return false;
-  DosFile held;
-  if (OpenForReading(source, &held) != 0) return false;
-  HostName host = ResolveHostName(destination);
-  struct stat a, b;
-  return host.error == 0 && Host().FStat(held.fd(), &a) == 0 &&
-         Host().Stat(host.path, &b) == 0 && SameIdentity(a, b);
-}
-
-bool HandleIsFile(int handle, std::string_view name) {
-  if (DeviceOf(name) != Device::kNone) return false;
-  HostName host = ResolveHostName(name);
-  struct stat a, b;
-  return host.error == 0 && Host().FStat(handle, &a) == 0 && IsOrdinaryFile(a) &&
-         Host().Stat(host.path, &b) == 0 && SameIdentity(a, b);
-}
-
-bool HandlesAreOneRegularFile(int a, int b) {
-  struct stat info;
-  return HandlesShareOneFile(a, b) && Host().FStat(a, &info) == 0 && IsOrdinaryFile(info);
-}
-
-bool HandlesShareOneFile(int a, int b) {
-  struct stat infoA, infoB;
-  return Host().FStat(a, &infoA) == 0 && Host().FStat(b, &infoB) == 0 &&
-         SameIdentity(infoA, infoB);
-}
-
-WorkFileClaim ClaimWorkFile(std::string_view name, const std::function<void()>& waiting) {
-  HostName host = ResolveHostName(name);
-  if (host.error != 0) return {host.error, false};
-  if (host.link) return {dos::kInvalidAccess, false};
-  const std::string& path = host.path;
-  bool saidWaiting = false;
-  for (;;) {
-    int fd = Host().CreateLocked(path, 0600);
-    if (fd >= 0) {
-      struct stat identity;
-      Host().FStat(fd, &identity);
-      Claims()[path] = {fd, identity};
-      BindCreatedFile(name, path);
-      return {};
-    }
-    if (fd != -EEXIST) {
-      return {IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify), false};
-    }
-    // Something stands under the name: a file another run holds, or one left behind.
-    struct stat entry;
-    if (Host().LinkStat(path, &entry) != 0) continue;  // gone meanwhile
-    if (S_ISDIR(entry.st_mode)) return {dos::kAccessDenied, false};
-    if (!IsOrdinaryFile(entry)) return {dos::kInvalidAccess, false};
-    fd = Host().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd == -ENOENT) continue;
-    if (fd == -ELOOP) return {dos::kInvalidAccess, false};
-    if (fd < 0) return {DosErrorFor(-fd, HostOp::kOpenForReading), false};
-    int locked = Host().Lock(fd, /*wait=*/false);
-    if (locked == -EWOULDBLOCK) {
-      if (!saidWaiting) waiting();
-      saidWaiting = true;
-      locked = Host().Lock(fd, /*wait=*/true);
-    }
-    struct stat held;
-    if (locked != 0 || Host().FStat(fd, &held) != 0) {
-      Host().Close(fd);
-      return {DosErrorFor(-locked, HostOp::kModify), false};
-    }
-    // The lock is only worth something on the file that stands under the name now: the
-    // holder may have deleted it, and a third run created a new one.
-    if (held.st_nlink == 0 || !IsOrdinaryFile(held) ||
-        Host().LinkStat(path, &entry) != 0 || !SameIdentity(entry, held)) {
-      Host().Close(fd);
-      continue;
-    }
-    Claims()[path] = {fd, held};
-    return {0, true};
-  }
-}
-
-int SyncFile(std::string_view name) {
-  HostName host = ResolveHostName(name);
-  if (host.error != 0) return host.error;
-  int fd = Host().Open(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
-  int synced = Host().Sync(fd);
-  Host().Close(fd);
-  return synced < 0 ? DosErrorFor(-synced, HostOp::kModify) : 0;
-}
-
-int SyncDirectoryOf(std::string_view name) {
-  HostName host = ResolveHostName(name);
-  if (host.error != 0) return host.error;
-  int fd = Host().Open(HostParentOf(host.path), O_RDONLY | O_DIRECTORY, 0);
-  if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
-  int synced = Host().Sync(fd);
-  Host().Close(fd);
-  // Some file systems cannot sync a directory; their entries are then as safe as they get.
-  return synced < 0 && synced != -EINVAL ? DosErrorFor(-synced, HostOp::kModify) : 0;
 }
 
 int ReadFileAttributes(std::string_view name, FileAttributes* attributes) {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -91,43 +90,6 @@ int GetStamp(DosFile& file, uint32_t* stamp);
 /// Sets the modification time of an open file to the stamp's local time; does nothing
 /// for a device.
 int SetStamp(DosFile& file, uint32_t stamp);
-
-/// True when the names of two files (not devices) lead to one host file, through a link,
-/// a hard link, /dev/fd or /proc. The source is held open meanwhile, so that a name
-/// through a descriptor sees it where the translation will have it.
-bool SameHostFile(std::string_view source, std::string_view destination);
-
-/// True when the standard handle is the very regular file that the name leads to.
-bool HandleIsFile(int handle, std::string_view name);
-
-/// True when two handles are one regular file.
-bool HandlesAreOneRegularFile(int a, int b);
-
-/// True when two handles lead to one file, pipe or terminal.
-bool HandlesShareOneFile(int a, int b);
-
-/// How a run's claim on its work file went.
-struct WorkFileClaim {
-  /// 0, or the DOS error of the name: 12 for a link or any other entry that is not a
-  /// regular file, 5 for a directory or one that may not be written, 3 for a missing path.
-  int error = 0;
-  /// True when a run that has finished left a file under the name (no run holds it).
-  bool leftBehind = false;
-};
-
-/// Makes the named file the run's own work file, under an exclusive lock that other runs
-/// respect until the run deletes it (or ends): a new file is created private to its
-/// owner (mode 0600) and locked as it appears; a regular file found there (never through a
-/// link) is taken once the run that holds it lets it go, and `waiting` is called once
-/// before such a wait. While it waits nothing is changed; a file its holder deleted meanwhile
-/// is not taken, a new one is created instead.
-WorkFileClaim ClaimWorkFile(std::string_view name, const std::function<void()>& waiting);
-
-/// Flushes the named file's data and entry to the disk (fsync): the I/O result.
-int SyncFile(std::string_view name);
-
-/// Flushes the directory that holds the named file to the disk: the I/O result.
-int SyncDirectoryOf(std::string_view name);
 
 /// The attributes of the named file (mode, owner, group, extended attributes): the I/O
 /// result.

@@ -85,6 +85,11 @@ std::string HostParentOf(const std::string& path);
 /// True when the host path is a directory, following links.
 bool IsHostDirectory(const std::string& path);
 
+/// True when two stat results are one file: the same device and inode.
+inline bool SameFileIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 /// The real host, calling the system directly.
 HostFiles& RealHost();
 

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
+#include "platform/same_file.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
 #include "platform/text_out.h"

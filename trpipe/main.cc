@@ -7,6 +7,7 @@
 #include "common/messages.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/same_file.h"
 #include "platform/host_names.h"
 #include "platform/run.h"
 #include "platform/short_string.h"
