@@ -72,9 +72,12 @@ std::string Charset::BaseName() const {
   return base;
 }
 
-bool Charset::IsUtf8() const {
+bool Charset::IsUtf8() const { return IsUtf8Name(name_); }
+
+bool IsUtf8Name(std::string_view name) {
   std::string squeezed;
-  for (char c : BaseName()) {
+  for (char c : name.substr(0, name.find("//"))) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != '-' && c != '_') squeezed += c;
   }
   return squeezed == "UTF8";

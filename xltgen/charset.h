@@ -65,6 +65,10 @@ class Charset {
   Conversion encoder_;
 };
 
+/// True when the set's name, without iconv's "//" suffixes, is UTF-8 under any of its
+/// usual spellings ("utf8", "UTF-8//TRANSLIT").
+bool IsUtf8Name(std::string_view name);
+
 /// "U+00E4", or "U+0041 U+030A" for a character of several code points.
 std::string CodePointText(const Character& character);
 
