@@ -47,8 +47,6 @@ class Charset {
   explicit Charset(std::string_view name);
 
   const std::string& name() const { return name_; }
-  /// The name without iconv's "//" suffixes, upper-cased ("utf-8//translit" gives "UTF-8").
-  std::string BaseName() const;
   /// True for UTF-8 under any of its usual spellings.
   bool IsUtf8() const;
 
