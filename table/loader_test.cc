@@ -7,6 +7,7 @@
 
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/restrict_false_positive.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::CapturedMessages;
@@ -36,7 +37,9 @@ Loaded Load(const std::string& content, const table::TableRules& rules = table::
   result.messages = captured.Text();
   // Name the table "T" in the expected messages.
   for (size_t at; (at = result.messages.find(name)) != std::string::npos;) {
+    XLT_BEGIN_RESTRICT_FALSE_POSITIVE
     result.messages.replace(at, name.size(), "T");
+    XLT_END_RESTRICT_FALSE_POSITIVE
   }
   for (int i = 0; i < translations->count; ++i) {
     result.pairs.emplace_back(translations->from[i].str(), translations->to[i].str());

@@ -15,6 +15,7 @@
 
 #include "fuzz/models.h"
 #include "tests/harness.h"
+#include "tests/support/restrict_false_positive.h"
 
 using e2e::RunOptions;
 using e2e::RunResult;
@@ -144,8 +145,10 @@ TEST(HugeTables, OfA64KibRowTheFirst255CharactersCount) {
   Sandbox box;
   box.Write("t.xlt", "9" + blanks + "\r\n32\r\n");
   RunResult r = box.Run("trpipe", {"t.xlt"}, kSource);
+  XLT_BEGIN_RESTRICT_FALSE_POSITIVE
   EXPECT_EQ(Console(box, r.err), "9" + std::string(254, ' ') +
                                      "\r\nA ROW IN ~\\t.xltEXCEEDS 250 CHARACTERS\r\n\a");
+  XLT_END_RESTRICT_FALSE_POSITIVE
 }
 
 // Each byte from 1 to 255 in the name of a table: the file filters refuse the bytes that
@@ -161,8 +164,10 @@ TEST(TableNames, EveryByteValueIsRefusedByItsCharacterOrFound) {
   std::vector<std::pair<std::string, std::string>> runs;  // name, messages after the banner
   for (char c : refused) {
     const std::string name = std::string("t") + c + ".xlt";
+    XLT_BEGIN_RESTRICT_FALSE_POSITIVE
     runs.emplace_back(name, "\r\nCHARACTER " + std::string(1, c) + " NOT ALLOWED IN FILENAME " +
                                 name + "\r\n");
+    XLT_END_RESTRICT_FALSE_POSITIVE
   }
   runs.emplace_back("t\\.xlt", "\r\nPATH ~\\t\\ NOT FOUND\r\n");
   runs.emplace_back("t:.xlt", "\r\nPATH t:\\ NOT FOUND\r\n");  // the drive T:, which does not exist
@@ -172,7 +177,9 @@ TEST(TableNames, EveryByteValueIsRefusedByItsCharacterOrFound) {
     if (refused.find(c) == std::string::npos && c != '\\' && c != ':') allowed += c;
   }
   for (size_t at = 0; at < allowed.size(); at += 50) {
+    XLT_BEGIN_RESTRICT_FALSE_POSITIVE
     runs.emplace_back("d" + allowed.substr(at, 50) + "\\t.xlt", shown);
+    XLT_END_RESTRICT_FALSE_POSITIVE
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     const auto& [name, expected] = runs[i];
@@ -190,7 +197,9 @@ TEST(TableNames, EveryByteValueIsRefusedByItsCharacterOrFound) {
     if (b != '/' && b != '\\' && b != ':') bytes += static_cast<char>(b);
   }
   for (size_t at = 0; at < bytes.size(); at += 50) {
+    XLT_BEGIN_RESTRICT_FALSE_POSITIVE
     const std::string name = "p" + bytes.substr(at, 50) + ".xlt";
+    XLT_END_RESTRICT_FALSE_POSITIVE
     Sandbox box;
     box.Write(name, table);
     RunResult r = box.Run("trpipe", {name, "/s"}, "");

@@ -20,7 +20,7 @@ run_installed() {
   usr="$1/usr"
   tables=$(echo "${1#"$root"/}/usr/share/xlt" | tr / '\\')
   for page in man1/trline.1 man1/trbyte.1 man1/trpipe.1 man1/xltgen.1 man5/xlt.5; do
-    [ -f "$usr/share/man/$page" ] || fail "no page $page below $1"
+    gzip -t "$usr/share/man/$page.gz" 2> /dev/null || fail "no page $page.gz below $1"
   done
   [ -f "$usr/share/xlt/sampltab.xlt" ] || fail "no sampltab.xlt below $1"
   "$usr/bin/xltgen" --version > /dev/null || fail "xltgen --version below $1"
@@ -57,11 +57,15 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" > cpack.log 
 deb=$(ls "$root"/package/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = xlt ] || fail "the package is not named xlt"
 listing=$(dpkg-deb -c "$deb")
-for path in usr/bin/trline usr/bin/trbyte usr/bin/xltgen usr/share/man/man1/trline.1 \
-  usr/share/man/man5/xlt.5 usr/share/xlt/437utf8.xlt usr/share/xlt/sampltab.xlt; do
+for path in usr/bin/trline usr/bin/trbyte usr/bin/xltgen usr/share/man/man1/trline.1.gz \
+  usr/share/man/man5/xlt.5.gz usr/share/xlt/437utf8.xlt usr/share/xlt/sampltab.xlt \
+  usr/share/doc/xlt/copyright usr/share/doc/xlt/changelog.Debian.gz; do
   echo "$listing" | grep -q " \./$path\$" || fail "the package lacks $path"
 done
 dpkg -x "$deb" "$root/unpacked"
+# The package holds also what only a package wants (the Debian changelog, lintian's
+# overrides), which an install gives with --component debian.
+DESTDIR="$root/staged" cmake --install "$build" --prefix /usr --component debian > /dev/null
 (cd staged && find . -type f | sort) > staged.txt
 (cd unpacked && find . -type f | sort) > unpacked.txt
 cmp -s staged.txt unpacked.txt || fail "the package differs from the installation: $(diff staged.txt unpacked.txt)"

@@ -34,6 +34,18 @@ TEST(Xltgen, ReportsOnStandardErrorAndFailsWithStatusOne) {
       {{"--for", "trline,trbyte", "UTF-8", "CP437"},
        "xltgen: for trline this table needs helper translations that the other programs "
        "would misread: make one table for each program\n"},
+      // A name that would write rows of data into the header.
+      {{"--for", "trbyte", "--only", "0x41", "CP437", "ISO-8859-1//\r65\r90 !"},
+       "xltgen: TO cannot hold the control code 13, since the table's comments name it\n" +
+           tryHelp},
+      // Characters of UTF-8 that CP850 lacks are no part of the table, so no policy acts.
+      {{"--for", "trline", "--unmappable", "63", "UTF-8", "CP850"},
+       "xltgen: --unmappable acts on a single-byte FROM only: a table from UTF-8 holds the "
+       "characters of CP850, and every other character passes through unchanged\n" +
+           tryHelp},
+      {{"UTF-8", "ASCII//TRANSLIT"},
+       "xltgen: the table would translate nothing: no character changes from UTF-8 to "
+       "ASCII//TRANSLIT\n"},
   };
   for (const Case& c : cases) {
     Sandbox box;

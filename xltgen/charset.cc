@@ -64,17 +64,12 @@ std::optional<std::string> Conversion::Convert(std::string_view input, bool* par
 Charset::Charset(std::string_view name)
     : name_(name), decoder_(kUtf32, name), encoder_(name, kUtf32) {}
 
-std::string Charset::BaseName() const {
-  std::string base = name_.substr(0, name_.find("//"));
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return base;
-}
+bool Charset::IsUtf8() const { return IsUtf8Name(name_); }
 
-bool Charset::IsUtf8() const {
+bool IsUtf8Name(std::string_view name) {
   std::string squeezed;
-  for (char c : BaseName()) {
+  for (char c : name.substr(0, name.find("//"))) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != '-' && c != '_') squeezed += c;
   }
   return squeezed == "UTF8";

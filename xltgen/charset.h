@@ -47,8 +47,6 @@ class Charset {
   explicit Charset(std::string_view name);
 
   const std::string& name() const { return name_; }
-  /// The name without iconv's "//" suffixes, upper-cased ("utf-8//translit" gives "UTF-8").
-  std::string BaseName() const;
   /// True for UTF-8 under any of its usual spellings.
   bool IsUtf8() const;
 
@@ -64,6 +62,10 @@ class Charset {
   Conversion decoder_;
   Conversion encoder_;
 };
+
+/// True when the set's name, without iconv's "//" suffixes, is UTF-8 under any of its
+/// usual spellings ("utf8", "UTF-8//TRANSLIT").
+bool IsUtf8Name(std::string_view name);
 
 /// "U+00E4", or "U+0041 U+030A" for a character of several code points.
 std::string CodePointText(const Character& character);

@@ -94,7 +94,10 @@ Table Utf8Table(Charset& from, Charset& to) {
   table.description.push_back("It converts text from " + from.name() + " to " + to.name() +
                               " by the mappings of the C library's iconv.");
   table.description.push_back("It holds the characters of " + to.name() +
-                              "; others stay as they are.");
+                              ". Every other character stays as it is, in its bytes of " +
+                              from.name() +
+                              ", since no table can list them all (--unmappable is for a "
+                              "single-byte FROM).");
   return table;
 }
 
@@ -102,12 +105,22 @@ Table Utf8Table(Charset& from, Charset& to) {
 
 Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
                    const std::bitset<256>& only) {
-  if (from.IsSingleByte()) return SingleByteTable(from, to, policy, only);
-  if (!from.IsUtf8()) {
+  Table table;
+  if (from.IsSingleByte()) {
+    table = SingleByteTable(from, to, policy, only);
+  } else if (!from.IsUtf8()) {
     throw Failure("FROM must be a single-byte character set or UTF-8, not " + from.name());
+  } else if (only.any()) {
+    throw Failure("--only picks bytes of a single-byte FROM, not of " + from.name());
+  } else {
+    table = Utf8Table(from, to);
   }
-  if (only.any()) throw Failure("--only picks bytes of a single-byte FROM, not of " + from.name());
-  return Utf8Table(from, to);
+  if (table.translations.empty()) {
+    throw Failure(std::string("the table would translate nothing: ") +
+                  (only.any() ? "none of the bytes that --only picks" : "no character") +
+                  " changes from " + from.name() + " to " + to.name());
+  }
+  return table;
 }
 
 }  // namespace xltgen

@@ -18,7 +18,8 @@ struct UnmappablePolicy {
 /// The table that converts text from one set to the other, one translation for each
 /// character that changes, in the order of the from-bytes (single-byte FROM) or of the
 /// target's bytes (UTF-8 FROM). `only`, when not empty, limits a single-byte FROM to
-/// those bytes. Throws a Failure for sets it cannot pair and for a refused character.
+/// those bytes. Throws a Failure for sets it cannot pair, for a refused character and
+/// for a table that would translate nothing.
 Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
                    const std::bitset<256>& only);
 

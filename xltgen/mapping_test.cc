@@ -71,6 +71,12 @@ TEST(CharsetTable, RefusesWhatItCannotConvertByName) {
       {"UTF-8", "UTF-16LE", "", "from UTF-8 the table needs a single-byte TO, not UTF-16LE"},
       {"UTF-16LE", "CP437", "", "FROM must be a single-byte character set or UTF-8, not UTF-16LE"},
       {"UTF-8", "CP437", "0x80", "--only picks bytes of a single-byte FROM, not of UTF-8"},
+      {"UTF-8", "ASCII//TRANSLIT", "",
+       "the table would translate nothing: no character changes from UTF-8 to "
+       "ASCII//TRANSLIT"},
+      {"CP437", "ISO-8859-1", "0x41-0x5A",
+       "the table would translate nothing: none of the bytes that --only picks changes from "
+       "CP437 to ISO-8859-1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureOf(c.from, c.to, {Unmappable::kRefuse, 0}, c.only), c.failure) << c.from;
@@ -90,4 +96,8 @@ TEST(CharsetTable, FromUtf8HoldsEveryCharacterOfTheTarget) {
   EXPECT_EQ(pairs["\xc3\xa4"], "\x84");
   EXPECT_EQ(pairs["\xe2\x94\x9c"], "\xc3");
   EXPECT_EQ(pairs.count("A"), 0u);
+  EXPECT_EQ(table.description.back(),
+            "It holds the characters of CP437. Every other character stays as it is, in its "
+            "bytes of UTF-8, since no table can list them all (--unmappable is for a "
+            "single-byte FROM).");
 }

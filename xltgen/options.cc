@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "xltgen/charset.h"
+
 namespace xltgen {
 namespace {
 
@@ -20,9 +22,11 @@ constexpr std::string_view kHelp =
     "                      commas: trline, trbyte, trpipe; the table keeps the\n"
     "                      limits of each and works the same in all (default:\n"
     "                      trline, and trpipe for the line-end tables)\n"
-    "  --unmappable WHAT   a character that TO lacks: refuse (the default: fail\n"
-    "                      and name it), drop (delete it), or a CODE (0 to 255,\n"
-    "                      decimal, 0x or $ hexadecimal) that stands in its place\n"
+    "  --unmappable WHAT   a character of a single-byte FROM that TO lacks: refuse\n"
+    "                      (the default: fail and name it), drop (delete it), or\n"
+    "                      a CODE (0 to 255, decimal, 0x or $ hexadecimal) that\n"
+    "                      stands in its place; from UTF-8 the table holds the\n"
+    "                      characters of TO, and every other one stays as it is\n"
     "  --only BYTES        translate only these bytes of FROM, e.g. 0x91-0x94,0x96\n"
     "  --lf-to-crlf        a table that turns LF into CR LF (trbyte, trpipe)\n"
     "  --crlf-to-lf        a table that turns CR LF into LF (trpipe; for trbyte it\n"
@@ -79,6 +83,18 @@ std::vector<Program> ParsePrograms(std::string_view text) {
   }
   std::sort(programs.begin(), programs.end());
   return programs;
+}
+
+// What goes into the table's comments must not hold a control code: a CR would end the
+// comment row and begin a row of data, a Ctrl-Z would end the table.
+void RefuseControlCodes(std::string_view text, std::string_view what) {
+  for (char c : text) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      throw UsageFailure(std::string(what) + " cannot hold the control code " +
+                         std::to_string(code) + ", since the table's comments name it");
+    }
+  }
 }
 
 void SetMode(Options* options, Mode mode) {
@@ -195,6 +211,7 @@ Options ParseOptions(std::span<const std::string_view> args) {
       }
     } else if (option == "--only") {
       options.onlyText = value();
+      RefuseControlCodes(options.onlyText, "--only");
       options.only = ParseByteList(options.onlyText);
     } else if (option == "--lf-to-crlf") {
       flag();
@@ -217,6 +234,15 @@ Options ParseOptions(std::span<const std::string_view> args) {
     }
     options.from = names[0];
     options.to = names[1];
+    RefuseControlCodes(options.from, "FROM");
+    RefuseControlCodes(options.to, "TO");
+    // A table cannot list every character of a several-byte FROM, so it holds those of
+    // TO, and no policy can act on the others.
+    if (unmappableGiven && IsUtf8Name(options.from)) {
+      throw UsageFailure("--unmappable acts on a single-byte FROM only: a table from " +
+                         options.from + " holds the characters of " + options.to +
+                         ", and every other character passes through unchanged");
+    }
   } else {
     if (!names.empty()) {
       throw UsageFailure("--lf-to-crlf, --crlf-to-lf and --tabs take no character sets");
@@ -246,17 +272,20 @@ std::string CanonicalCommandLine(const Options& options) {
     default:
       break;
   }
-  line += " --unmappable ";
-  switch (options.unmappable) {
-    case Unmappable::kRefuse:
-      line += "refuse";
-      break;
-    case Unmappable::kDrop:
-      line += "drop";
-      break;
-    case Unmappable::kReplace:
-      line += std::to_string(options.replacement);
-      break;
+  // From UTF-8 no policy applies, and --unmappable would be refused.
+  if (!IsUtf8Name(options.from)) {
+    line += " --unmappable ";
+    switch (options.unmappable) {
+      case Unmappable::kRefuse:
+        line += "refuse";
+        break;
+      case Unmappable::kDrop:
+        line += "drop";
+        break;
+      case Unmappable::kReplace:
+        line += std::to_string(options.replacement);
+        break;
+    }
   }
   if (!options.onlyText.empty()) line += " --only " + options.onlyText;
   return line + " " + options.from + " " + options.to;

@@ -37,6 +37,8 @@ TEST(ParseOptions, SpellsEveryChoiceOutInTheCommandLineItRecords) {
       {{"--crlf-to-lf", "--for", "trbyte"}, "xltgen --for trbyte --crlf-to-lf"},
       {{"--crlf-to-lf"}, "xltgen --for trpipe --crlf-to-lf"},
       {{"--tabs", "0x4"}, "xltgen --for trline --tabs 4"},
+      // From UTF-8 there is no policy to record.
+      {{"utf8//TRANSLIT", "CP437"}, "xltgen --for trline utf8//TRANSLIT CP437"},
   };
   for (const Case& c : cases) {
     std::string canonical = xltgen::CanonicalCommandLine(Parse(c.args));
@@ -66,6 +68,23 @@ TEST(ParseOptions, RefusesMistakesByName) {
        "--unmappable and --only belong to character set tables"},
       {{"--lf-to-crlf=yes"}, "--lf-to-crlf takes no value"},
       {{"-x", "a", "b"}, "unknown option -x"},
+      // A CR would begin a row of data in the comment that names the value, a Ctrl-Z
+      // would end the table there.
+      {{"CP437", "ISO-8859-1//\r65\r90 !"},
+       "TO cannot hold the control code 13, since the table's comments name it"},
+      {{"CP\x1a" "437", "UTF-8"},
+       "FROM cannot hold the control code 26, since the table's comments name it"},
+      {{"CP437", "UTF-8\x7f"},
+       "TO cannot hold the control code 127, since the table's comments name it"},
+      {{"--only", "0x41\n", "a", "b"},
+       "--only cannot hold the control code 10, since the table's comments name it"},
+      // No policy can act on the characters of a several-byte FROM that TO lacks.
+      {{"--unmappable", "refuse", "utf-8", "CP850"},
+       "--unmappable acts on a single-byte FROM only: a table from utf-8 holds the "
+       "characters of CP850, and every other character passes through unchanged"},
+      {{"--unmappable=63", "UTF8//IGNORE", "CP437"},
+       "--unmappable acts on a single-byte FROM only: a table from UTF8//IGNORE holds the "
+       "characters of CP437, and every other character passes through unchanged"},
   };
   for (const Case& c : cases) {
     try {

@@ -50,7 +50,17 @@ std::string Codes(const std::string& bytes) {
 std::string WriteTable(const std::vector<std::string>& header, std::string_view commandLine,
                        const std::vector<Translation>& translations) {
   std::string text;
+  // g++ 12 at -O3 reports an overlapping copy (-Wrestrict) in the string concatenation
+  // of AddComment, inlined here, at sizes that no string can have: a false positive of its
+  // libstdc++, silenced for this line only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   for (const std::string& sentence : header) AddComment(&text, sentence);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   AddRow(&text, "! Made by: " + std::string(commandLine));
   for (const Translation& t : translations) {
     AddRow(&text, "");
