@@ -1,0 +1,46 @@
+// A run of translations of one byte into one byte or into nothing acts on each character
+// alone and never makes the line longer, so it is one map from byte to byte or nothing,
+// applied in one pass over the line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace trline {
+
+class ByteMap {
+ public:
+  /// Applies a map to the bytes of a line in place; returns the line's new size.
+  using Applier = int (*)(const ByteMap& map, char* line, int size);
+
+  /// The map that leaves every byte as it is.
+  ByteMap();
+  /// Composes one more translation after those already in, `to` of at most one byte:
+  /// whatever has become `from` so far becomes `to`, or is deleted when `to` is empty.
+  void Add(unsigned char from, std::string_view to);
+  /// Applies the map with the fastest applier.
+  int Apply(char* line, int size) const { return fastest_(*this, line, size); }
+
+  /// Every applier this processor runs: the plain one first.
+  static std::vector<Applier> Appliers();
+
+  /// What each byte becomes.
+  const std::array<uint8_t, 256>& to() const { return to_; }
+  /// 1 where a byte stays, 0 where it is deleted.
+  const std::array<uint8_t, 256>& keep() const { return keep_; }
+  /// True when some byte is deleted.
+  bool deletes() const { return deletes_; }
+  /// True when every byte below 128 stays itself.
+  bool asciiUnchanged() const { return asciiUnchanged_; }
+
+ private:
+  std::array<uint8_t, 256> to_;
+  std::array<uint8_t, 256> keep_;
+  bool deletes_ = false;
+  bool asciiUnchanged_ = true;
+  Applier fastest_;
+};
+
+}  // namespace trline

@@ -1,0 +1,43 @@
+// The occurrences of one string in a line, found left to right without overlap as the
+// first phase of Substitute finds them, and the line with them replaced, cut to 255
+// characters.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace trline {
+
+/// The most characters a line keeps; what a replacement puts beyond is cut off.
+inline constexpr int kLineCapacity = 255;
+
+/// A line being translated, with room behind its 255 characters for whole vector loads
+/// past its end: the 64 bytes behind the line are always set.
+struct WorkLine {
+  static constexpr int kRoom = 256 + 64;
+  // Whatever stands behind the line is set, as its room is read by whole vectors.
+  alignas(32) char bytes[kRoom];
+  int size = 0;
+  std::string_view view() const { return std::string_view(bytes, static_cast<size_t>(size)); }
+};
+
+/// How a line is searched: byte by byte, as on a processor without vector instructions,
+/// or sixteen bytes at a time.
+enum class Scan { kPlain, kVector };
+
+/// Stores the positions of the occurrences of `what` (1 to 25 bytes) in the line from
+/// left to right, each one starting past the end of the one before; returns their
+/// count. The vector scan reads whole vectors past the line's end, within its room.
+template <Scan kScan>
+int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at);
+
+/// Makes `work` the line, the bytes behind it set.
+void LoadLine(std::string_view line, WorkLine* work);
+
+/// Makes `out` the line with `count` occurrences of `fromSize` bytes at `at` replaced by
+/// `to`, keeping its first 255 characters; returns true when the whole line would have
+/// been longer, that is when the replacement cut it.
+bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
+                        std::string_view to, WorkLine* out);
+
+}  // namespace trline
