@@ -54,7 +54,12 @@ bool FindBy16(const char* line, int last, std::string_view what, PositionSet can
   const int lastWord = last >> 6;
   for (int word = 0; word <= lastWord; ++word) {
     const char* p = line + word * 64;
-    uint64_t bits = hits(p) | hits(p + 16) << 16 | hits(p + 32) << 32 | hits(p + 48) << 48;
+    // The blocks of the last word up to the last position only.
+    const int blocks = word < lastWord ? 4 : ((last & 63) >> 4) + 1;
+    uint64_t bits = hits(p);
+    if (blocks > 1) bits |= hits(p + 16) << 16;
+    if (blocks > 2) bits |= hits(p + 32) << 32;
+    if (blocks > 3) bits |= hits(p + 48) << 48;
     if (word == lastWord && (last & 63) != 63) bits &= (uint64_t{2} << (last & 63)) - 1;
     candidates[word] = bits;
     any |= bits;
@@ -105,9 +110,9 @@ template int FindOccurrences<Scan::kPlain>(const WorkLine&, std::string_view, ui
 template int FindOccurrences<Scan::kVector>(const WorkLine&, std::string_view, uint8_t*);
 
 void LoadLine(std::string_view line, WorkLine* work) {
-  std::memcpy(work->bytes, line.data(), line.size());
-  std::memset(work->bytes + line.size(), 0, 64);
   work->size = static_cast<int>(line.size());
+  CopyBytes(work->bytes, line.data(), work->size);
+  ClearBehind(work);
 }
 
 bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
@@ -120,15 +125,15 @@ bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int 
   if (!cut) {
     for (int i = 0; i < count; ++i) {
       const int gap = at[i] - done;
-      std::memcpy(o, line.bytes + done, static_cast<size_t>(gap));
+      CopyBytes(o, line.bytes + done, gap);
       o += gap;
-      std::memcpy(o, to.data(), static_cast<size_t>(toSize));
+      CopyBytes(o, to.data(), toSize);
       o += toSize;
       done = at[i] + fromSize;
     }
-    std::memcpy(o, line.bytes + done, static_cast<size_t>(line.size - done));
+    CopyBytes(o, line.bytes + done, line.size - done);
     out->size = whole;
-    std::memset(out->bytes + whole, 0, 64);
+    ClearBehind(out);
     return false;
   }
   // Left to right until the cut: whatever would stand beyond 255 characters is dropped.
@@ -145,7 +150,7 @@ bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int 
   }
   append(line.bytes + done, line.size - done);
   out->size = size;
-  std::memset(out->bytes + size, 0, 64);
+  ClearBehind(out);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace trline {
@@ -30,6 +31,39 @@ enum class Scan { kPlain, kVector };
 /// count. The vector scan reads whole vectors past the line's end, within its room.
 template <Scan kScan>
 int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at);
+
+/// Copies n bytes between buffers that do not overlap, in a few fixed-size moves
+/// (overlapping each other) rather than a call: the pieces of a line are short.
+inline void CopyBytes(char* to, const char* from, int n) {
+  if (n >= 16) {
+    for (int i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
+/// Copies n bytes (at most 255) in whole 32-byte moves, so it may write up to 31 bytes
+/// past `to` + n and read as far past `from` + n: both must lie in a WorkLine (or in
+/// storage with as much room).
+inline void CopyWithRoom(char* to, const char* from, int n) {
+  for (int i = 0; i < n; i += 32) std::memcpy(to + i, from + i, 32);
+}
+
+/// Sets the 64 bytes behind the line.
+inline void ClearBehind(WorkLine* work) {
+  char* behind = work->bytes + work->size;
+  std::memset(behind, 0, 64);
+}
 
 /// Makes `work` the line, the bytes behind it set.
 void LoadLine(std::string_view line, WorkLine* work);

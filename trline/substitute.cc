@@ -15,6 +15,8 @@ using platform::String255;
 constexpr int kMinSearchGroup = 8;
 // The most that one automaton's tables may take.
 constexpr size_t kSearchBudget = 1 << 20;
+// A line (or word) of this length or less is searched again whole after a replacement.
+constexpr int kSearchedAgainWhole = 48;
 
 using ByteSet = std::array<uint64_t, 4>;
 
@@ -79,14 +81,26 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     MultiSearch search;
     if (!search.Build(froms, kSearchBudget)) continue;
     stage.search = static_cast<int>(searches_.size());
+    reaches_.resize(static_cast<size_t>(table.count));
+    for (int i = stage.index; i < stage.index + stage.count; ++i) {
+      const std::string_view to = table.to[i].view();
+      Reach& reach = reaches_[static_cast<size_t>(i)];
+      for (size_t k = 0; k < to.size(); ++k) {
+        if (!search.InSomeString(static_cast<unsigned char>(to[k]))) continue;
+        if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
+        reach.end = static_cast<int8_t>(k + 1);
+      }
+    }
     searches_.push_back(std::move(search));
   }
+  memos_.resize(searches_.size());
 }
 
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
   const std::string_view from = table_.from[i].view(), to = table_.to[i].view();
   if (from.size() == to.size()) {
-    for (int k = 0; k < count; ++k) std::memcpy(lines->line->bytes + at[k], to.data(), to.size());
+    const int size = static_cast<int>(to.size());
+    for (int k = 0; k < count; ++k) CopyBytes(lines->line->bytes + at[k], to.data(), size);
     return false;
   }
   const bool cut = ReplaceOccurrences(*lines->line, at, count, static_cast<int>(from.size()), to, lines->spare);
@@ -116,17 +130,19 @@ bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
 
 // Only the translations that occur change the line. `pending` holds every later
 // translation that occurs in the line as it stands, and perhaps some that no longer do:
-// at first all that occur in it. Text that a replacement leaves as it was holds only
-// occurrences that were there before, so what occurs anew overlaps a to-string put in, or
-// joins the two sides of a from-string taken out; only there is the line searched again.
+// at first all that occur in it. A short line is searched again whole after each
+// replacement, which makes `pending` exact. Of a longer one, text that a replacement
+// leaves as it was holds only occurrences that were there before, so what occurs anew
+// overlaps a to-string put in (where it holds bytes of from-strings), or joins the two
+// sides of a from-string taken out; only there is it searched again.
 template <Scan kScan>
-bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
+bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
+                                  int* longest) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-  MultiSearch::Found pending = {};
-  search.Collect(lines->line->view(), &pending);
   bool cut = false;
   uint8_t at[kLineCapacity];
-  for (size_t word = 0; word < pending.size(); ++word) {
+  const size_t words = search.words();
+  for (size_t word = 0; word < words; ++word) {
     while (pending[word] != 0) {
       const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
       const int i = stage.index + k;
@@ -135,16 +151,13 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       if (count > 0) {
         cut |= ApplyTranslation(i, at, count, lines);
         const WorkLine& line = *lines->line;
-        const int toSize = table_.to[i].size();
-        const int growth = toSize - static_cast<int>(from.size());
-        for (int n = 0; n < count; ++n) {
-          const int put = at[n] + n * growth;  // where the to-string stands now
-          if (put >= line.size) break;         // beyond the cut
-          if (toSize > 0) {
-            search.CollectOverlapping(line.view(), put, std::min(put + toSize, line.size), &pending);
-          } else if (put > 0) {
-            search.CollectOverlapping(line.view(), put - 1, put + 1, &pending);
-          }
+        *longest = std::max(*longest, line.size);
+        if (line.size <= kSearchedAgainWhole) {
+          MultiSearch::Found now = {};
+          search.Collect(line.view(), &now);
+          for (size_t w = word; w < words; ++w) pending[w] = now[w];
+        } else {
+          CollectAround(search, i, at, count, line, &pending);
         }
       }
       // This translation and those before it are done.
@@ -152,6 +165,99 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
     }
   }
   return cut;
+}
+
+void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
+                                   const WorkLine& line, MultiSearch::Found* pending) const {
+  const int toSize = table_.to[i].size();
+  const int growth = toSize - table_.from[i].size();
+  const Reach reach = reaches_[static_cast<size_t>(i)];
+  if (toSize > 0 && reach.begin == reach.end) return;
+  for (int n = 0; n < count; ++n) {
+    const int put = at[n] + n * growth;  // where the to-string stands now
+    if (put >= line.size) break;         // beyond the cut
+    if (toSize > 0) {
+      search.CollectOverlapping(line.view(), put + reach.begin, std::min(put + reach.end, line.size), pending);
+    } else if (put > 0) {
+      search.CollectOverlapping(line.view(), put - 1, put + 1, pending);
+    }
+  }
+}
+
+namespace {
+
+// The first position from p on whose bit is `value`; 256 when there is none.
+int NextBit(const uint64_t (&bits)[4], int p, bool value) {
+  for (int word = p >> 6; word < 4; ++word) {
+    uint64_t w = value ? bits[word] : ~bits[word];
+    if (word == p >> 6) w &= ~uint64_t{0} << (p & 63);
+    if (w != 0) return word * 64 + std::countr_zero(w);
+  }
+  return 256;
+}
+
+}  // namespace
+
+// No match crosses a byte that no from-string of the run holds, and no replacement
+// changes one, so the line falls apart into words that are translated each on its own
+// and put together again; a word seen lately is looked up. Put together, the result is
+// the same as that of the whole line, unless the line would pass 255 characters on the
+// way: the longest each word got, summed up, tells, and where it could, the whole line
+// is translated instead. The words are found by a mask of the bytes they hold, and each
+// is copied in whole moves, changed or not, as branches that depend on the text cost
+// more than the bytes.
+template <Scan kScan>
+bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  const WorkLine& line = *lines->line;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
+  uint64_t inWord[4] = {};
+  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+  WorkLine& out = *lines->spare;
+  WorkLine first, second;
+  int copied = 0, written = 0, bound = line.size;
+  bool changed = false;
+  for (int begin = NextBit(inWord, 0, true); begin < line.size;) {
+    const int end = std::min(NextBit(inWord, begin, false), line.size);
+    const std::string_view word(line.bytes + begin, static_cast<size_t>(end - begin));
+    WordMemo::Result result;
+    const bool remembered = memo.InUse(end - begin);
+    if (!remembered || !memo.Find(word, &result)) {
+      MultiSearch::Found found = {};
+      search.Collect(word, &found);
+      result = {word, end - begin, true};
+      if (found != MultiSearch::Found{}) {
+        LoadLine(word, &first);
+        Lines translated = {&first, &second};
+        // A word cut is longer than any line: the whole line is translated instead.
+        if (ApplyPending<kScan>(stage, found, &translated, &result.longest)) result.longest = kLineCapacity + 1;
+        result.bytes = translated.line->view();
+        result.unchanged = result.bytes == word;
+      }
+      if (remembered) memo.Keep(word, result);
+    }
+    bound += result.longest - (end - begin);
+    if (bound > kLineCapacity) {
+      MultiSearch::Found pending = {};
+      search.Collect(line.view(), &pending);
+      int longest = 0;
+      return ApplyPending<kScan>(stage, pending, lines, &longest);
+    }
+    CopyWithRoom(out.bytes + written, line.bytes + copied, begin - copied);
+    written += begin - copied;
+    CopyWithRoom(out.bytes + written, result.bytes.data(), static_cast<int>(result.bytes.size()));
+    written += static_cast<int>(result.bytes.size());
+    copied = end;
+    changed |= !result.unchanged;
+    begin = NextBit(inWord, end, true);
+  }
+  if (!changed) return false;
+  CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
+  out.size = written + line.size - copied;
+  ClearBehind(&out);
+  std::swap(lines->line, lines->spare);
+  return false;
 }
 
 template <Scan kScan>

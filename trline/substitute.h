@@ -10,6 +10,7 @@
 #include "trline/byte_map.h"
 #include "trline/multi_search.h"
 #include "trline/occurrences.h"
+#include "trline/word_memo.h"
 
 namespace trline {
 
@@ -42,6 +43,12 @@ class LineTranslator {
     int count = 0;    // kGroup: the translations of the run
     int search = -1;  // kGroup: its MultiSearch, or -1 to test the translations one by one
   };
+  // Where a to-string put in can be part of a match of its run: from the first to the
+  // last of its bytes that some from-string of the run holds (none when begin == end).
+  struct Reach {
+    int8_t begin = 0;
+    int8_t end = 0;
+  };
   // The two buffers of a line: a replacement that changes its length is built in the
   // spare one, and the two change places.
   struct Lines {
@@ -56,6 +63,10 @@ class LineTranslator {
   bool ApplyGroup(const Stage& stage, Lines* lines) const;
   template <Scan kScan>
   bool ApplySearchedGroup(const Stage& stage, Lines* lines) const;
+  template <Scan kScan>
+  bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
+  void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
+                     const WorkLine& line, MultiSearch::Found* pending) const;
 
   const table::TranslationTable& table_;
   bool plain_;
@@ -63,6 +74,9 @@ class LineTranslator {
   std::vector<Stage> stages_;
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
+  std::vector<Reach> reaches_;  // per translation of a searched run
+  // Per searched run, its recent words: a translator is used by one thread at a time.
+  mutable std::vector<WordMemo> memos_;
   bool onlyMaps_ = true;
 };
 

@@ -43,15 +43,25 @@ std::unique_ptr<table::TranslationTable> Table(const models::Pairs& translations
   return t;
 }
 
-// The translated line, the same with the plain paths and with the vector ones.
+// The translated line, the same with the plain paths and with the vector ones, and the
+// same again when the translator has seen the line's words before.
 std::string Apply(const models::Pairs& translations, const std::string& text, bool* cut = nullptr) {
   auto t = Table(translations);
   std::string results[2];
   bool cuts[2];
   for (bool plain : {false, true}) {
-    String255 line(text);
-    cuts[plain] = trline::LineTranslator(*t, plain).Apply(&line);
-    results[plain] = line.str();
+    const trline::LineTranslator translator(*t, plain);
+    for (int pass = 0; pass < 2; ++pass) {
+      String255 line(text);
+      const bool lineCut = translator.Apply(&line);
+      if (pass == 0) {
+        cuts[plain] = lineCut;
+        results[plain] = line.str();
+      } else {
+        EXPECT_EQ(line.str(), results[plain]) << "the second time differs";
+        EXPECT_EQ(lineCut, cuts[plain]) << "the second time differs";
+      }
+    }
   }
   EXPECT_EQ(results[0], results[1]) << "plain and vector paths differ";
   EXPECT_EQ(cuts[0], cuts[1]) << "plain and vector paths differ";
@@ -193,6 +203,8 @@ TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
       {"cut, then short again", {{"a", "aaaa"}, {"aaaa", ""}}, std::string(100, 'a'), true},
       {"a byte map never cuts", {{"a", "b"}, {"c", ""}}, std::string(248, 'a'), false},
       {"shrinking", {{"ab", "a"}}, std::string(124, 'a') + std::string(124, 'b'), false},
+      // A word that passes 255 and shrinks again: its line is cut every time.
+      {"a word cut", {{"a", std::string(18, 'a')}, {"aaa", ""}}, std::string(18, 'a') + "b" + std::string(9, 'a'), true},
   };
   for (const Case& c : cases) {
     for (bool searched : {false, true}) {
