@@ -1,9 +1,47 @@
 #include "trline/multi_search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <type_traits>
 
 namespace trline {
+namespace {
+
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
+// A set being gathered, held in registers: as vectors of two words, or one word.
+template <int kWords>
+struct Gathered {
+  using Part = std::conditional_t<kWords == 1, uint64_t, Words2>;
+  static constexpr int kParts = static_cast<int>(kWords * sizeof(uint64_t) / sizeof(Part));
+  Part parts[kParts] = {};
+
+  void Add(const uint64_t* set) {
+#pragma GCC unroll 4
+    for (int i = 0; i < kParts; ++i) {
+      Part part;
+      std::memcpy(&part, reinterpret_cast<const char*>(set) + i * sizeof(Part), sizeof part);
+      parts[i] |= part;
+    }
+  }
+  bool Any() const {
+    uint64_t any[sizeof(Part) / sizeof(uint64_t)];
+    Part all = parts[0];
+    for (int i = 1; i < kParts; ++i) all |= parts[i];
+    std::memcpy(any, &all, sizeof any);
+    uint64_t result = 0;
+    for (uint64_t a : any) result |= a;
+    return result != 0;
+  }
+  void AddTo(MultiSearch::Found* found) const {
+    uint64_t words[kWords];
+    std::memcpy(words, parts, sizeof words);
+    for (int w = 0; w < kWords; ++w) (*found)[w] |= words[w];
+  }
+};
+
+}  // namespace
 
 bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t budgetBytes) {
   if (strings.size() > kMaxStrings) return false;
@@ -93,9 +131,9 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   for (uint32_t s : order) {
     if (!ends[s].empty()) byNumber[number[s] = n++] = s;
   }
-  ends_.assign(static_cast<size_t>(states - firstEnding_) * words_, 0);
+  ends_.assign(static_cast<size_t>(states) * words_, 0);
   for (uint32_t k = firstEnding_; k < states; ++k) {
-    uint64_t* set = &ends_[static_cast<size_t>(k - firstEnding_) * words_];
+    uint64_t* set = &ends_[static_cast<size_t>(k) * words_];
     for (uint16_t e : ends[byNumber[k]]) set[e >> 6] |= uint64_t{1} << (e & 63);
   }
   next_.assign(static_cast<size_t>(states) * classes_, 0);
@@ -109,19 +147,18 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   return true;
 }
 
-// The sets are gathered in a local array, which the compiler keeps in registers.
 template <int kWords>
 void MultiSearch::CollectInto(std::string_view text, Found* found) const {
-  uint64_t gathered[kWords] = {};
+  Gathered<kWords> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
+  // Every state has its set, empty where nothing ends: no branch that the text decides.
+  const uint64_t* ends = ends_.data();
   for (unsigned char c : text) {
     state = next[(state << shift_) + classOf_[c]];
-    if (state < firstEnding_) continue;
-    const uint64_t* set = &ends_[static_cast<size_t>(state - firstEnding_) * kWords];
-    for (int w = 0; w < kWords; ++w) gathered[w] |= set[w];
+    gathered.Add(ends + static_cast<size_t>(state) * kWords);
   }
-  for (int w = 0; w < kWords; ++w) (*found)[w] |= gathered[w];
+  gathered.AddTo(found);
 }
 
 template <int kWords>
@@ -133,7 +170,7 @@ bool MultiSearch::NextWordInto(std::string_view line, int* from, int* begin, int
   while (p < size) {
     while (p < size && classOf_[bytes[p]] == 0) ++p;
     const int start = p;
-    uint64_t gathered[kWords] = {};
+    Gathered<kWords> gathered;
     uint64_t any = 0;
     uint32_t state = 0;
     for (; p < size; ++p) {
@@ -141,12 +178,11 @@ bool MultiSearch::NextWordInto(std::string_view line, int* from, int* begin, int
       if (c == 0) break;
       state = next[(state << shift_) + c];
       if (state < firstEnding_) continue;
-      const uint64_t* set = &ends_[static_cast<size_t>(state - firstEnding_) * kWords];
-      for (int w = 0; w < kWords; ++w) gathered[w] |= set[w];
+      gathered.Add(&ends_[static_cast<size_t>(state) * kWords]);
       any = 1;
     }
     if (any) {
-      for (int w = 0; w < kWords; ++w) (*found)[w] |= gathered[w];
+      gathered.AddTo(found);
       *begin = start;
       *end = p;
       *from = p;
@@ -166,19 +202,18 @@ void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int e
   int start = begin;
   const int farthest = std::max(0, begin - static_cast<int>(longest_) + 1);
   while (start > farthest && classOf_[bytes[start - 1]] != 0) --start;
-  uint64_t gathered[kWords] = {};
+  Gathered<kWords> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
   for (int p = start; p < size; ++p) {
     state = next[(state << shift_) + classOf_[bytes[p]]];
     if (state >= firstEnding_) {
-      const uint64_t* set = &ends_[static_cast<size_t>(state - firstEnding_) * kWords];
-      for (int w = 0; w < kWords; ++w) gathered[w] |= set[w];
+      gathered.Add(&ends_[static_cast<size_t>(state) * kWords]);
     }
     // Every match still to come begins where the match in progress does, or later.
     if (p + 1 - depth_[state] >= end) break;
   }
-  for (int w = 0; w < kWords; ++w) (*found)[w] |= gathered[w];
+  gathered.AddTo(found);
 }
 
 void MultiSearch::Collect(std::string_view text, Found* found) const {

@@ -56,7 +56,7 @@ class MultiSearch {
   uint32_t firstEnding_ = 0;
   // Per state, the length of the text it stands for: the match in progress.
   std::vector<uint8_t> depth_;
-  // Per ending state, the set of the strings that end there, `words_` words each.
+  // Per state, the set of the strings that end there, `words_` words each.
   std::vector<uint64_t> ends_;
   int words_ = 1;
   size_t longest_ = 0;

@@ -123,15 +123,16 @@ bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int 
   char* o = out->bytes;
   int done = 0;  // of the line
   if (!cut) {
+    // Each piece in whole moves: what a move puts past a piece, the next one overwrites.
     for (int i = 0; i < count; ++i) {
       const int gap = at[i] - done;
-      CopyBytes(o, line.bytes + done, gap);
+      CopyWithRoom(o, line.bytes + done, gap);
       o += gap;
-      CopyBytes(o, to.data(), toSize);
+      CopyWithRoom(o, to.data(), toSize);
       o += toSize;
       done = at[i] + fromSize;
     }
-    CopyBytes(o, line.bytes + done, line.size - done);
+    CopyWithRoom(o, line.bytes + done, line.size - done);
     out->size = whole;
     ClearBehind(out);
     return false;

@@ -59,6 +59,20 @@ inline void CopyWithRoom(char* to, const char* from, int n) {
   for (int i = 0; i < n; i += 32) std::memcpy(to + i, from + i, 32);
 }
 
+/// Puts n bytes (at most 25) over the line's bytes at `to`, in moves that leave the
+/// bytes behind them as they were; `from` is read by a 32-byte move.
+inline void PutOver(char* to, const char* from, int n) {
+  if (n > 16) return CopyBytes(to, from, n);
+  // The first n of sixteen bytes taken from `from`, the rest kept.
+  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+  Bytes16 mask, over, kept;
+  for (int i = 0; i < 16; ++i) mask[i] = i < n ? 0xFF : 0;
+  std::memcpy(&over, from, 16);
+  std::memcpy(&kept, to, 16);
+  kept = (kept & ~mask) | (over & mask);
+  std::memcpy(to, &kept, 16);
+}
+
 /// Sets the 64 bytes behind the line.
 inline void ClearBehind(WorkLine* work) {
   char* behind = work->bytes + work->size;
@@ -70,7 +84,7 @@ void LoadLine(std::string_view line, WorkLine* work);
 
 /// Makes `out` the line with `count` occurrences of `fromSize` bytes at `at` replaced by
 /// `to`, keeping its first 255 characters; returns true when the whole line would have
-/// been longer, that is when the replacement cut it.
+/// been longer, that is when the replacement cut it. `to` is read by a 32-byte move.
 bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
                         std::string_view to, WorkLine* out);
 

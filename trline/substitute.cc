@@ -42,7 +42,9 @@ String255 Substitute(const table::TranslationString& from, const table::Translat
     uint8_t at[kLineCapacity];
     const int count = FindOccurrences<Scan::kVector>(work, from.view(), at);
     if (count > 0) {
-      wasCut = ReplaceOccurrences(work, at, count, from.size(), to.view(), &replaced);
+      char padded[32] = {};
+      std::memcpy(padded, to.data(), static_cast<size_t>(to.size()));
+      wasCut = ReplaceOccurrences(work, at, count, from.size(), std::string_view(padded, static_cast<size_t>(to.size())), &replaced);
       result.Assign(replaced.view());
     }
   }
@@ -54,6 +56,15 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     : table_(table),
       plain_(plain),
       mapApplier_(plain ? ByteMap::Appliers().front() : ByteMap::Appliers().back()) {
+  pieces_.resize(static_cast<size_t>(table.count));
+  for (int i = 0; i < table.count; ++i) {
+    Piece& piece = pieces_[static_cast<size_t>(i)];
+    std::memset(&piece, 0, sizeof piece);
+    std::memcpy(piece.from, table.from[i].data(), static_cast<size_t>(table.from[i].size()));
+    std::memcpy(piece.to, table.to[i].data(), static_cast<size_t>(table.to[i].size()));
+    piece.fromSize = static_cast<uint8_t>(table.from[i].size());
+    piece.toSize = static_cast<uint8_t>(table.to[i].size());
+  }
   for (int i = 0; i < table.count; ++i) {
     const table::TranslationString& from = table.from[i];
     const table::TranslationString& to = table.to[i];
@@ -97,13 +108,12 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
 }
 
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
-  const std::string_view from = table_.from[i].view(), to = table_.to[i].view();
-  if (from.size() == to.size()) {
-    const int size = static_cast<int>(to.size());
-    for (int k = 0; k < count; ++k) CopyBytes(lines->line->bytes + at[k], to.data(), size);
+  const Piece& piece = pieces_[static_cast<size_t>(i)];
+  if (piece.fromSize == piece.toSize) {
+    for (int k = 0; k < count; ++k) PutOver(lines->line->bytes + at[k], piece.to, piece.toSize);
     return false;
   }
-  const bool cut = ReplaceOccurrences(*lines->line, at, count, static_cast<int>(from.size()), to, lines->spare);
+  const bool cut = ReplaceOccurrences(*lines->line, at, count, piece.fromSize, piece.To(), lines->spare);
   std::swap(lines->line, lines->spare);
   return cut;
 }
@@ -120,7 +130,7 @@ bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
   for (int i = stage.index; i < stage.index + stage.count; ++i) {
     const table::TranslationString& from = table_.from[i];
     if (from.empty() || !Contains(present, from.byte(0))) continue;
-    const int count = FindOccurrences<kScan>(*lines->line, from.view(), at);
+    const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
     if (count == 0) continue;
     cut |= ApplyTranslation(i, at, count, lines);
     AddAll(&present, table_.to[i].view());
@@ -146,8 +156,7 @@ bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending
     while (pending[word] != 0) {
       const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
       const int i = stage.index + k;
-      const std::string_view from = table_.from[i].view();
-      const int count = FindOccurrences<kScan>(*lines->line, from, at);
+      const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
       if (count > 0) {
         cut |= ApplyTranslation(i, at, count, lines);
         const WorkLine& line = *lines->line;

@@ -68,7 +68,18 @@ class LineTranslator {
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
                      const WorkLine& line, MultiSearch::Found* pending) const;
 
+  // The strings of a translation, each with room behind for a 32-byte move.
+  struct Piece {
+    char from[32];
+    char to[32];
+    uint8_t fromSize;
+    uint8_t toSize;
+    std::string_view From() const { return std::string_view(from, fromSize); }
+    std::string_view To() const { return std::string_view(to, toSize); }
+  };
+
   const table::TranslationTable& table_;
+  std::vector<Piece> pieces_;
   bool plain_;
   ByteMap::Applier mapApplier_;
   std::vector<Stage> stages_;
