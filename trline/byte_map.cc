@@ -3,71 +3,57 @@
 #include <bit>
 
 #include "platform/byte_vectors.h"
+#include "trline/occurrences.h"
 
 namespace trline {
 namespace {
 
-using platform::Bytes16;
 using platform::HighBits;
 using platform::Load16;
-using platform::Store16;
 
 // Each byte is stored in any case and kept by counting it, which costs no branch.
-int ApplyPlainly(const ByteMap& map, char* line, int size) {
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(line);
+int ApplyPlainly(const ByteMap& map, const char* line, int size, char* out) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line);
   int written = 0;
   for (int read = 0; read < size; ++read) {
-    const unsigned char c = bytes[read];
-    bytes[written] = map.to()[c];
+    const unsigned char c = in[read];
+    out[written] = static_cast<char>(map.to()[c]);
     written += map.keep()[c];
   }
   return written;
 }
 
-// Text is mostly ASCII, which a code page map leaves alone: sixteen bytes at a time
-// without a byte from 128 up pass as they are; in the others only those bytes change.
-int ApplyBy16(const ByteMap& map, char* line, int size) {
-  if (!map.asciiUnchanged()) return ApplyPlainly(map, line, size);
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(line);
-  int read = 0;
-  if (!map.deletes()) {
-    for (; read + 16 <= size; read += 16) {
-      for (unsigned high = HighBits(Load16(bytes + read)); high != 0; high &= high - 1) {
-        unsigned char& c = bytes[read + std::countr_zero(high)];
-        c = map.to()[c];
-      }
-    }
-    for (; read < size; ++read) bytes[read] = map.to()[bytes[read]];
-    return size;
+// Text is mostly ASCII, which a code page map leaves alone: the bytes from 128 up are
+// found sixteen at a time, and the runs between them copied in 32-byte moves (what a
+// move puts past its run, the next one overwrites). The moves read and write up to 32
+// bytes past the line, within the room of the WorkLines.
+int ApplyBy16(const ByteMap& map, const char* line, int size, char* out) {
+  if (!map.asciiUnchanged()) return ApplyPlainly(map, line, size, out);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line);
+  uint64_t high[4] = {};
+  for (int block = 0; block < size; block += 16) {
+    high[block >> 6] |= uint64_t{HighBits(Load16(in + block))} << (block & 63);
   }
-  // Deleted bytes move the rest down; a block is stored whole below where it was read,
-  // so it never overwrites bytes still to be read.
-  int written = 0;
-  for (; read + 16 <= size; read += 16) {
-    const Bytes16 block = Load16(bytes + read);
-    if (HighBits(block) == 0) {
-      Store16(bytes + written, block);
-      written += 16;
-      continue;
-    }
-    unsigned char held[16];
-    Store16(held, block);
-    for (unsigned char c : held) {
-      bytes[written] = map.to()[c];
-      written += map.keep()[c];
+  if (size < 256) high[size >> 6] &= (uint64_t{1} << (size & 63)) - 1;  // the line ends
+  for (int word = (size >> 6) + 1; word < 4; ++word) high[word] = 0;
+  int done = 0, written = 0;
+  for (int word = 0; word < 4; ++word) {
+    for (uint64_t bits = high[word]; bits != 0; bits &= bits - 1) {
+      const int at = word * 64 + std::countr_zero(bits);
+      CopyWithRoom(out + written, line + done, at - done);
+      written += at - done;
+      out[written] = static_cast<char>(map.to()[in[at]]);
+      written += map.keep()[in[at]];
+      done = at + 1;
     }
   }
-  for (; read < size; ++read) {
-    const unsigned char c = bytes[read];
-    bytes[written] = map.to()[c];
-    written += map.keep()[c];
-  }
-  return written;
+  CopyWithRoom(out + written, line + done, size - done);
+  return written + size - done;
 }
 
 }  // namespace
 
-ByteMap::ByteMap() : fastest_(Appliers().back()) {
+ByteMap::ByteMap() {
   for (int c = 0; c < 256; ++c) to_[c] = static_cast<uint8_t>(c);
   keep_.fill(1);
 }

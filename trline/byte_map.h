@@ -12,16 +12,15 @@ namespace trline {
 
 class ByteMap {
  public:
-  /// Applies a map to the bytes of a line in place; returns the line's new size.
-  using Applier = int (*)(const ByteMap& map, char* line, int size);
+  /// Writes the mapped bytes of a line (in a WorkLine) to `out` (another); returns their
+  /// count.
+  using Applier = int (*)(const ByteMap& map, const char* line, int size, char* out);
 
   /// The map that leaves every byte as it is.
   ByteMap();
   /// Composes one more translation after those already in, `to` of at most one byte:
   /// whatever has become `from` so far becomes `to`, or is deleted when `to` is empty.
   void Add(unsigned char from, std::string_view to);
-  /// Applies the map with the fastest applier.
-  int Apply(char* line, int size) const { return fastest_(*this, line, size); }
 
   /// Every applier this processor runs: the plain one first.
   static std::vector<Applier> Appliers();
@@ -40,7 +39,6 @@ class ByteMap {
   std::array<uint8_t, 256> keep_;
   bool deletes_ = false;
   bool asciiUnchanged_ = true;
-  Applier fastest_;
 };
 
 }  // namespace trline

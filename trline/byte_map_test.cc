@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "trline/occurrences.h"
+
 namespace {
 
 using Translations = std::vector<std::pair<unsigned char, std::string>>;
@@ -49,10 +51,10 @@ TEST(ByteMap, EachApplierGivesTheTranslationsOneAfterAnother) {
         }
       }
       line.resize(static_cast<size_t>(size));
-      std::string mapped = line;
-      mapped.resize(mapped.size() + 1);  // a byte behind, as in the line's storage
-      mapped.resize(static_cast<size_t>(apply(map, mapped.data(), size)));
-      ASSERT_EQ(mapped, OneAfterAnother(translations, line)) << "trial " << trial;
+      trline::WorkLine in, out;
+      trline::LoadLine(line, &in);
+      out.size = apply(map, in.bytes, in.size, out.bytes);
+      ASSERT_EQ(out.view(), OneAfterAnother(translations, line)) << "trial " << trial;
     }
   }
 }

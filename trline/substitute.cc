@@ -274,8 +274,7 @@ bool LineTranslator::ApplyStages(Lines* lines) const {
   bool cut = false;
   for (const Stage& stage : stages_) {
     if (stage.kind == Stage::kMap) {
-      WorkLine& work = *lines->line;
-      work.size = mapApplier_(maps_[static_cast<size_t>(stage.index)], work.bytes, work.size);
+      ApplyMap(maps_[static_cast<size_t>(stage.index)], lines);
     } else {
       cut |= ApplyGroup<kScan>(stage, lines);
     }
@@ -283,18 +282,41 @@ bool LineTranslator::ApplyStages(Lines* lines) const {
   return cut;
 }
 
+void LineTranslator::ApplyMap(const ByteMap& map, Lines* lines) const {
+  lines->spare->size = mapApplier_(map, lines->line->bytes, lines->line->size, lines->spare->bytes);
+  ClearBehind(lines->spare);
+  std::swap(lines->line, lines->spare);
+}
+
+namespace {
+
+// A String255 holds 256 bytes of storage, so whole 32-byte moves stay within it.
+void LoadWhole(const String255& line, WorkLine* work) {
+  work->size = line.size();
+  CopyWithRoom(work->bytes, line.data(), work->size);
+  ClearBehind(work);
+}
+
+void StoreWhole(const WorkLine& work, String255* line) {
+  CopyWithRoom(line->data(), work.bytes, work.size);
+  line->SetSize(work.size);
+}
+
+}  // namespace
+
 bool LineTranslator::Apply(String255* line) const {
-  if (onlyMaps_) {
-    for (const Stage& stage : stages_) {
-      line->SetSize(mapApplier_(maps_[static_cast<size_t>(stage.index)], line->data(), line->size()));
-    }
-    return false;
-  }
+  static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
+  if (stages_.empty()) return false;
   WorkLine first, second;
-  LoadLine(line->view(), &first);
+  LoadWhole(*line, &first);
   Lines lines = {&first, &second};
-  const bool cut = plain_ ? ApplyStages<Scan::kPlain>(&lines) : ApplyStages<Scan::kVector>(&lines);
-  line->Assign(lines.line->view());
+  bool cut = false;
+  if (onlyMaps_) {
+    for (const Stage& stage : stages_) ApplyMap(maps_[static_cast<size_t>(stage.index)], &lines);
+  } else {
+    cut = plain_ ? ApplyStages<Scan::kPlain>(&lines) : ApplyStages<Scan::kVector>(&lines);
+  }
+  StoreWhole(*lines.line, line);
   return cut;
 }
 

@@ -57,6 +57,7 @@ class LineTranslator {
   };
 
   bool ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const;
+  void ApplyMap(const ByteMap& map, Lines* lines) const;
   template <Scan kScan>
   bool ApplyStages(Lines* lines) const;
   template <Scan kScan>
