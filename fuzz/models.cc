@@ -82,7 +82,8 @@ Number ParseNumber(std::string_view text) {
 }
 
 std::string SubstituteInTwoPhases(std::string_view from, std::string_view to,
-                                  std::string_view line) {
+                                  std::string_view line, bool* cut) {
+  if (cut) *cut = false;
   std::vector<int> text;
   for (unsigned char c : line) text.push_back(c);
   std::vector<int> pattern;
@@ -99,16 +100,24 @@ std::string SubstituteInTwoPhases(std::string_view from, std::string_view to,
        p = std::find(text.begin(), text.end(), kPlaceholder)) {
     p = text.erase(p);
     for (unsigned char c : to) p = text.insert(p, c) + 1;
-    if (text.size() > kLineCapacity) text.resize(kLineCapacity);
+    if (text.size() > kLineCapacity) {
+      text.resize(kLineCapacity);
+      if (cut) *cut = true;
+    }
   }
   std::string result;
   for (int c : text) result += static_cast<char>(c);
   return result;
 }
 
-std::string TranslateLine(const Pairs& table, std::string_view line) {
+std::string TranslateLine(const Pairs& table, std::string_view line, bool* cut) {
+  if (cut) *cut = false;
   std::string result(line);
-  for (const auto& [from, to] : table) result = SubstituteInTwoPhases(from, to, result);
+  for (const auto& [from, to] : table) {
+    bool thisCut = false;
+    result = SubstituteInTwoPhases(from, to, result, &thisCut);
+    if (cut && thisCut) *cut = true;
+  }
   return result;
 }
 

@@ -30,12 +30,14 @@ Number ParseNumber(std::string_view text);
 /// trline's Substitute in its two phases: every occurrence of from (searched again from
 /// the start each time) becomes a placeholder, then every placeholder becomes to, the
 /// line cut to 255 after each insertion. The placeholder lies outside the byte values,
-/// so the model holds for to-strings with the byte 0 as well.
+/// so the model holds for to-strings with the byte 0 as well. *cut, when given, tells
+/// whether an insertion made the line longer than 255, so that it was cut.
 std::string SubstituteInTwoPhases(std::string_view from, std::string_view to,
-                                  std::string_view line);
+                                  std::string_view line, bool* cut = nullptr);
 
-/// Every translation of the table applied to the line in table order.
-std::string TranslateLine(const Pairs& table, std::string_view line);
+/// Every translation of the table applied to the line in table order; *cut, when given,
+/// tells whether any of them cut the line.
+std::string TranslateLine(const Pairs& table, std::string_view line, bool* cut = nullptr);
 
 /// trbyte's rule as a scan of the whole table for every byte: the last entry whose
 /// from-string begins with the byte gives the output; an empty from-string matches nothing.

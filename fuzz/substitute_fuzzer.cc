@@ -1,5 +1,6 @@
 // trline's Substitute and LineTranslator against the two phases of the model, on tables
-// of up to 12 translations and lines of up to 255 bytes.
+// of up to 40 translations (long runs of them are searched for with the automaton, word
+// by word) and lines of up to 255 bytes: the line, and whether a translation cut it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,11 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::FuzzInput input(data, size);
   const fuzzing::Alphabet alphabet(input);
   static auto table = std::make_unique<table::TranslationTable>();
-  table->count = static_cast<int>(input.Below(13));
+  table->count = static_cast<int>(input.Below(41));
   models::Pairs pairs;
   for (int i = 0; i < table->count; ++i) {
-    // Half of the translations map one byte to one byte, as the byte maps do.
-    const bool oneToOne = input.Byte() & 1;
+    // Some translations map one byte to one byte, as the byte maps do; most are strings,
+    // so that long runs of them go to the automaton.
+    const bool oneToOne = input.Byte() % 4 == 0;
     std::string from = alphabet.Word(input, oneToOne ? 1 : 25);
     std::string to = oneToOne ? alphabet.Word(input, 1) : alphabet.Word(input, 25);
     if (oneToOne && to.empty()) to = from;
@@ -29,18 +31,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line = alphabet.Spell(input.Rest().substr(0, 255));
 
   std::string substituted = line;
+  bool expectedCut = false;
   for (const auto& [from, to] : pairs) {
-    std::string expected = models::SubstituteInTwoPhases(from, to, substituted);
-    platform::String255 real = trline::Substitute(from, to, platform::String255(substituted));
+    bool modelCut = false;
+    std::string expected = models::SubstituteInTwoPhases(from, to, substituted, &modelCut);
+    bool cut = false;
+    platform::String255 real = trline::Substitute(from, to, platform::String255(substituted), &cut);
     if (real.view() != expected) fuzzing::Mismatch("Substitute", expected, real.view());
+    if (cut != modelCut) fuzzing::Mismatch("Substitute's cut", modelCut ? "cut" : "whole", cut ? "cut" : "whole");
+    expectedCut = expectedCut || modelCut;
     substituted = expected;
   }
 
-  const trline::LineTranslator translator(*table);
-  platform::String255 translated(line);
-  translator.Apply(&translated);
-  if (translated.view() != substituted) {
-    fuzzing::Mismatch("LineTranslator", substituted, translated.view());
+  // Both paths; the line twice, the second time through the words kept the first time.
+  for (bool plain : {false, true}) {
+    const trline::LineTranslator translator(*table, plain);
+    for (int pass = 0; pass < 2; ++pass) {
+      platform::String255 translated(line);
+      const bool cut = translator.Apply(&translated);
+      if (translated.view() != substituted) {
+        fuzzing::Mismatch("LineTranslator", substituted, translated.view());
+      }
+      if (cut != expectedCut) {
+        fuzzing::Mismatch("LineTranslator's cut", expectedCut ? "cut" : "whole", cut ? "cut" : "whole");
+      }
+    }
   }
   return 0;
 }

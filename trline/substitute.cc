@@ -1,266 +1,89 @@
 #include "trline/substitute.h"
 
-#include <string.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <deque>
+#include <utility>
 
 namespace trline {
 namespace {
 
 using platform::String255;
 
-constexpr int kLineCapacity = 255;
-
 // A run of at least this many translations is searched for with one automaton; shorter
 // runs are tested translation by translation.
 constexpr int kMinSearchGroup = 8;
-// The most that one automaton's transition table may take.
+// The most that one automaton's tables may take.
 constexpr size_t kSearchBudget = 1 << 20;
+// A line (or word) of this length or less is searched again whole after a replacement.
+constexpr int kSearchedAgainWhole = 48;
 
 using ByteSet = std::array<uint64_t, 4>;
 
 bool Contains(const ByteSet& set, unsigned char c) { return set[c >> 6] >> (c & 63) & 1; }
 
-void Add(ByteSet* set, unsigned char c) { (*set)[c >> 6] |= uint64_t{1} << (c & 63); }
-
 void AddAll(ByteSet* set, std::string_view text) {
-  for (unsigned char c : text) Add(set, c);
+  for (unsigned char c : text) (*set)[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
-// The first occurrence of `what` (not empty) in a text of at most a line's length. A
-// plain scan for the first two bytes beats a general search, which first builds tables
-// for the string, on texts this short.
-const char* FindIn(const char* text, size_t length, std::string_view what) {
-  const size_t m = what.size();
-  if (m == 1) return static_cast<const char*>(std::memchr(text, what[0], length));
-  if (length < m) return nullptr;
-  const char first = what[0], second = what[1];
-  const char* const last = text + (length - m);
-  for (const char* p = text; p <= last; ++p) {
-    if (p[0] == first && p[1] == second && std::memcmp(p + 2, what.data() + 2, m - 2) == 0) return p;
-  }
-  return nullptr;
-}
-
-// Where a replacement changed the line: from the first occurrence to the end of the last
-// to-string put in (or the cut at 255 characters).
-struct Changed {
-  size_t begin = 0;
-  size_t end = 0;
-};
-
-// Builds the replaced line into `out`, keeping its first 255 characters; false when the
-// from-string does not occur.
-bool Replace(std::string_view from, std::string_view to, std::string_view line, String255* out,
-             Changed* changed = nullptr) {
-  const char* text = line.data();
-  const char* hit = FindIn(text, line.size(), from);
-  if (!hit) return false;
-  char result[kLineCapacity];
-  size_t used = 0;
-  auto append = [&](const char* bytes, size_t n) {
-    n = std::min(n, kLineCapacity - used);
-    std::memcpy(result + used, bytes, n);
-    used += n;
-  };
-  size_t pos = 0;
-  if (changed) changed->begin = static_cast<size_t>(hit - text);
-  while (hit && used < kLineCapacity) {
-    size_t at = static_cast<size_t>(hit - text);
-    append(text + pos, at - pos);
-    append(to.data(), to.size());
-    pos = at + from.size();
-    hit = FindIn(text + pos, line.size() - pos, from);
-  }
-  if (changed) changed->end = used;
-  append(text + pos, line.size() - pos);
-  out->Assign(std::string_view(result, used));
-  return true;
-}
-
-// A translation of one byte into one byte or into nothing acts on each character alone
-// and never makes the line longer, so a run of them is one map from byte to byte or
-// nothing: the cut at 255 characters never comes into play.
 bool IsByteToByteOrNothing(const table::TranslationString& from, const table::TranslationString& to) {
   return from.size() == 1 && to.size() <= 1;
 }
 
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
 }  // namespace
 
 String255 Substitute(const table::TranslationString& from, const table::TranslationString& to,
-                     const String255& line) {
+                     const String255& line, bool* cut) {
   String255 result = line;
-  if (!from.empty()) Replace(from.view(), to.view(), line.view(), &result);
+  bool wasCut = false;
+  if (!from.empty()) {
+    WorkLine work, replaced;
+    LoadLine(line.view(), &work);
+    uint8_t at[kLineCapacity];
+    const int count = FindOccurrences<Scan::kVector>(work, from.view(), at);
+    if (count > 0) {
+      char padded[32] = {};
+      std::memcpy(padded, to.data(), static_cast<size_t>(to.size()));
+      wasCut = ReplaceOccurrences(work, at, count, from.size(), std::string_view(padded, static_cast<size_t>(to.size())), &replaced);
+      result.Assign(replaced.view());
+    }
+  }
+  if (cut) *cut = wasCut;
   return result;
 }
 
-bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t budgetBytes) {
-  // The classes: each byte that some string holds is a class of its own, the rest class 0.
-  classOf_.fill(0);
-  classes_ = 1;
-  size_t totalLength = 0;
-  for (std::string_view s : strings) {
-    totalLength += s.size();
-    for (unsigned char c : s) {
-      if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(classes_++);
-    }
+LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
+    : table_(table),
+      plain_(plain),
+      mapApplier_(plain ? ByteMap::Appliers().front() : ByteMap::Appliers().back()) {
+  pieces_.resize(static_cast<size_t>(table.count));
+  for (int i = 0; i < table.count; ++i) {
+    Piece& piece = pieces_[static_cast<size_t>(i)];
+    std::memset(&piece, 0, sizeof piece);
+    std::memcpy(piece.from, table.from[i].data(), static_cast<size_t>(table.from[i].size()));
+    std::memcpy(piece.to, table.to[i].data(), static_cast<size_t>(table.to[i].size()));
+    piece.fromSize = static_cast<uint8_t>(table.from[i].size());
+    piece.toSize = static_cast<uint8_t>(table.to[i].size());
   }
-  if (strings.size() > kMaxStrings) return false;
-  longest_ = 0;
-  for (std::string_view s : strings) longest_ = std::max(longest_, s.size());
-  // A power of two, so that a state's number is its row offset shifted.
-  uint32_t actualClasses = classes_;
-  for (classes_ = 1, shift_ = 0; classes_ < actualClasses; classes_ *= 2) ++shift_;
-  const size_t maxStates = totalLength + 1;
-  if (maxStates * classes_ * sizeof(uint32_t) > budgetBytes) return false;
-
-  // The trie, with -1 for a missing child; state 0 is the root.
-  std::vector<int32_t> child(maxStates * classes_, -1);
-  std::vector<std::vector<uint16_t>> own(1);
-  uint32_t states = 1;
-  for (size_t i = 0; i < strings.size(); ++i) {
-    if (strings[i].empty()) continue;  // occurs nowhere
-    uint32_t s = 0;
-    for (unsigned char c : strings[i]) {
-      int32_t& t = child[s * classes_ + classOf_[c]];
-      if (t < 0) {
-        t = static_cast<int32_t>(states++);
-        own.emplace_back();
-      }
-      s = static_cast<uint32_t>(t);
-    }
-    own[s].push_back(static_cast<uint16_t>(i));
-  }
-
-  // Breadth first: the failure link of each state, every missing transition taken from
-  // the failure state's, and the strings that end at a state (its own and those of its
-  // failure state, which are suffixes of it).
-  std::vector<uint32_t> fail(states, 0);
-  std::vector<uint32_t> order;
-  order.reserve(states);
-  std::vector<std::vector<uint16_t>> ends(states);
-  std::deque<uint32_t> queue;
-  for (uint32_t c = 0; c < classes_; ++c) {
-    int32_t& t = child[c];
-    if (t < 0) {
-      t = 0;
-    } else {
-      fail[static_cast<uint32_t>(t)] = 0;
-      queue.push_back(static_cast<uint32_t>(t));
-    }
-  }
-  while (!queue.empty()) {
-    uint32_t s = queue.front();
-    queue.pop_front();
-    order.push_back(s);
-    ends[s] = own[s];
-    for (uint16_t e : ends[fail[s]]) ends[s].push_back(e);
-    std::sort(ends[s].begin(), ends[s].end());
-    for (uint32_t c = 0; c < classes_; ++c) {
-      int32_t& t = child[s * classes_ + c];
-      int32_t viaFail = child[fail[s] * classes_ + c];
-      if (t < 0) {
-        t = viaFail;
-      } else {
-        fail[static_cast<uint32_t>(t)] = static_cast<uint32_t>(viaFail);
-        queue.push_back(static_cast<uint32_t>(t));
-      }
-    }
-  }
-
-  // Numbering: the root first, then the states where nothing ends, then the ending ones,
-  // so that one comparison tells whether a state ends a string.
-  std::vector<uint32_t> number(states);
-  uint32_t n = 0;
-  number[0] = n++;
-  for (uint32_t s : order) {
-    if (ends[s].empty()) number[s] = n++;
-  }
-  firstEnding_ = n;
-  endsStart_.assign(1, 0);
-  ends_.clear();
-  std::vector<uint32_t> byNumber(states);
-  byNumber[0] = 0;
-  for (uint32_t s : order) {
-    if (ends[s].empty()) {
-      byNumber[number[s]] = s;
-    } else {
-      number[s] = n;
-      byNumber[n++] = s;
-    }
-  }
-  for (uint32_t k = firstEnding_; k < states; ++k) {
-    const std::vector<uint16_t>& e = ends[byNumber[k]];
-    ends_.insert(ends_.end(), e.begin(), e.end());
-    endsStart_.push_back(static_cast<uint32_t>(ends_.size()));
-  }
-  next_.assign(static_cast<size_t>(states) * classes_, 0);
-  for (uint32_t k = 0; k < states; ++k) {
-    for (uint32_t c = 0; c < classes_; ++c) {
-      next_[k * classes_ + c] = number[static_cast<uint32_t>(child[byNumber[k] * classes_ + c])] * classes_;
-    }
-  }
-  firstEndingRow_ = firstEnding_ * classes_;
-  return true;
-}
-
-void MultiSearch::Collect(std::string_view text, int first, Found* found) const {
-  uint32_t row = 0;
-  const uint32_t* next = next_.data();
-  for (unsigned char c : text) {
-    row = next[row + classOf_[c]];
-    if (row < firstEndingRow_) continue;
-    const uint32_t k = (row >> shift_) - firstEnding_;
-    for (uint32_t e = endsStart_[k]; e < endsStart_[k + 1]; ++e) {
-      const unsigned index = ends_[e];
-      if (static_cast<int>(index) >= first) (*found)[index >> 6] |= uint64_t{1} << (index & 63);
-    }
-  }
-}
-
-LineTranslator::LineTranslator(const table::TranslationTable& table) : table_(table) {
   for (int i = 0; i < table.count; ++i) {
     const table::TranslationString& from = table.from[i];
     const table::TranslationString& to = table.to[i];
     if (from.empty()) continue;  // occurs nowhere
     if (IsByteToByteOrNothing(from, to)) {
       if (stages_.empty() || stages_.back().kind != Stage::kMap) {
-        ByteMap map;
-        for (int c = 0; c < 256; ++c) map.to[c] = static_cast<uint8_t>(c);
-        map.keep.fill(1);
         stages_.push_back({Stage::kMap, static_cast<int>(maps_.size())});
-        maps_.push_back(map);
+        maps_.emplace_back();
       }
-      // Composing in table order: whatever has become `from` so far becomes `to`; a byte
-      // deleted earlier stays deleted.
-      ByteMap& map = maps_.back();
-      for (int c = 0; c < 256; ++c) {
-        if (!map.keep[c] || map.to[c] != from.byte(0)) continue;
-        if (to.empty()) {
-          map.keep[c] = 0;
-        } else {
-          map.to[c] = to.byte(0);
-        }
-      }
+      maps_.back().Add(from.byte(0), to.view());
       continue;
     }
+    onlyMaps_ = false;
     if (stages_.empty() || stages_.back().kind != Stage::kGroup) {
       stages_.push_back({Stage::kGroup, i});
     }
     // A group holds consecutive translations, those with empty from-strings among them.
     Stage& group = stages_.back();
     group.count = i + 1 - group.index;
-  }
-  for (ByteMap& map : maps_) {
-    for (int c = 0; c < 256; ++c) {
-      if (!map.keep[c]) map.deletes = true;
-      if (c < 128 && (!map.keep[c] || map.to[c] != c)) map.asciiUnchanged = false;
-    }
   }
   for (Stage& stage : stages_) {
     if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
@@ -269,82 +92,232 @@ LineTranslator::LineTranslator(const table::TranslationTable& table) : table_(ta
     MultiSearch search;
     if (!search.Build(froms, kSearchBudget)) continue;
     stage.search = static_cast<int>(searches_.size());
+    reaches_.resize(static_cast<size_t>(table.count));
+    for (int i = stage.index; i < stage.index + stage.count; ++i) {
+      const std::string_view to = table.to[i].view();
+      Reach& reach = reaches_[static_cast<size_t>(i)];
+      for (size_t k = 0; k < to.size(); ++k) {
+        if (!search.InSomeString(static_cast<unsigned char>(to[k]))) continue;
+        if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
+        reach.end = static_cast<int8_t>(k + 1);
+      }
+    }
     searches_.push_back(std::move(search));
   }
+  memos_.resize(searches_.size());
 }
 
-void LineTranslator::ApplyMap(const ByteMap& map, String255* line) const {
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(line->data());
-  const int n = line->size();
-  int read = 0, written = 0;
-  while (read < n) {
-    // Text is mostly ASCII: where the map leaves it alone, eight bytes at a time pass
-    // (moved down behind deleted bytes).
-    if (map.asciiUnchanged) {
-      while (read + 8 <= n) {
-        uint64_t eight;
-        std::memcpy(&eight, bytes + read, 8);
-        if (eight & kHighBits) break;
-        std::memcpy(bytes + written, &eight, 8);
-        read += 8;
-        written += 8;
-      }
-      if (read >= n) break;
-    }
-    // The byte is stored in any case and kept by counting it.
-    const unsigned char c = bytes[read++];
-    bytes[written] = map.to[c];
-    written += map.keep[c];
+bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
+  const Piece& piece = pieces_[static_cast<size_t>(i)];
+  if (piece.fromSize == piece.toSize) {
+    for (int k = 0; k < count; ++k) PutOver(lines->line->bytes + at[k], piece.to, piece.toSize);
+    return false;
   }
-  line->SetSize(written);
+  const bool cut = ReplaceOccurrences(*lines->line, at, count, piece.fromSize, piece.To(), lines->spare);
+  std::swap(lines->line, lines->spare);
+  return cut;
 }
 
-void LineTranslator::ApplyGroup(const Stage& stage, String255* line) const {
-  if (stage.search >= 0) {
-    // Only the translations that occur change the line. `pending` holds every later
-    // translation that occurs in the line as it stands (and perhaps some that no longer
-    // do): at first all that occur in it. A replacement leaves the text before its first
-    // occurrence and after its last to-string as it was, so what it makes occur anew
-    // overlaps the part between, and a search of that part, widened by the longest
-    // from-string less one on both sides, finds it.
-    const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-    const size_t reach = search.longest() - 1;
-    MultiSearch::Found pending = {};
-    search.Collect(line->view(), 0, &pending);
-    for (size_t word = 0; word < pending.size(); ++word) {
-      while (pending[word] != 0) {
-        const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
-        pending[word] &= pending[word] - 1;
-        const int i = stage.index + k;
-        Changed changed;
-        if (!Replace(table_.from[i].view(), table_.to[i].view(), line->view(), line, &changed)) continue;
-        const size_t begin = changed.begin > reach ? changed.begin - reach : 0;
-        const size_t end = std::min(changed.end + reach, static_cast<size_t>(line->size()));
-        if (begin < end) search.Collect(line->view().substr(begin, end - begin), k + 1, &pending);
-      }
-    }
-    return;
-  }
+template <Scan kScan>
+bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
+  if (stage.search >= 0) return ApplySearchedGroup<kScan>(stage, lines);
   // The bytes present are worked out once, and grown by each to-string put in, so a
   // translation whose first byte is missing is skipped at once.
   ByteSet present = {};
-  AddAll(&present, line->view());
+  AddAll(&present, lines->line->view());
+  bool cut = false;
+  uint8_t at[kLineCapacity];
   for (int i = stage.index; i < stage.index + stage.count; ++i) {
     const table::TranslationString& from = table_.from[i];
     if (from.empty() || !Contains(present, from.byte(0))) continue;
-    const table::TranslationString& to = table_.to[i];
-    if (Replace(from.view(), to.view(), line->view(), line)) AddAll(&present, to.view());
+    const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+    if (count == 0) continue;
+    cut |= ApplyTranslation(i, at, count, lines);
+    AddAll(&present, table_.to[i].view());
+  }
+  return cut;
+}
+
+// Only the translations that occur change the line. `pending` holds every later
+// translation that occurs in the line as it stands, and perhaps some that no longer do:
+// at first all that occur in it. A short line is searched again whole after each
+// replacement, which makes `pending` exact. Of a longer one, text that a replacement
+// leaves as it was holds only occurrences that were there before, so what occurs anew
+// overlaps a to-string put in (where it holds bytes of from-strings), or joins the two
+// sides of a from-string taken out; only there is it searched again.
+template <Scan kScan>
+bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
+                                  int* longest) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  bool cut = false;
+  uint8_t at[kLineCapacity];
+  const size_t words = search.words();
+  for (size_t word = 0; word < words; ++word) {
+    while (pending[word] != 0) {
+      const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
+      const int i = stage.index + k;
+      const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+      if (count > 0) {
+        cut |= ApplyTranslation(i, at, count, lines);
+        const WorkLine& line = *lines->line;
+        *longest = std::max(*longest, line.size);
+        if (line.size <= kSearchedAgainWhole) {
+          MultiSearch::Found now = {};
+          search.Collect(line.view(), &now);
+          for (size_t w = word; w < words; ++w) pending[w] = now[w];
+        } else {
+          CollectAround(search, i, at, count, line, &pending);
+        }
+      }
+      // This translation and those before it are done.
+      pending[word] &= ~((uint64_t{2} << (k & 63)) - 1);
+    }
+  }
+  return cut;
+}
+
+void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
+                                   const WorkLine& line, MultiSearch::Found* pending) const {
+  const int toSize = table_.to[i].size();
+  const int growth = toSize - table_.from[i].size();
+  const Reach reach = reaches_[static_cast<size_t>(i)];
+  if (toSize > 0 && reach.begin == reach.end) return;
+  for (int n = 0; n < count; ++n) {
+    const int put = at[n] + n * growth;  // where the to-string stands now
+    if (put >= line.size) break;         // beyond the cut
+    if (toSize > 0) {
+      search.CollectOverlapping(line.view(), put + reach.begin, std::min(put + reach.end, line.size), pending);
+    } else if (put > 0) {
+      search.CollectOverlapping(line.view(), put - 1, put + 1, pending);
+    }
   }
 }
 
-void LineTranslator::Apply(String255* line) const {
+namespace {
+
+// The first position from p on whose bit is `value`; 256 when there is none.
+int NextBit(const uint64_t (&bits)[4], int p, bool value) {
+  for (int word = p >> 6; word < 4; ++word) {
+    uint64_t w = value ? bits[word] : ~bits[word];
+    if (word == p >> 6) w &= ~uint64_t{0} << (p & 63);
+    if (w != 0) return word * 64 + std::countr_zero(w);
+  }
+  return 256;
+}
+
+}  // namespace
+
+// No match crosses a byte that no from-string of the run holds, and no replacement
+// changes one, so the line falls apart into words that are translated each on its own
+// and put together again; a word seen lately is looked up. Put together, the result is
+// the same as that of the whole line, unless the line would pass 255 characters on the
+// way: the longest each word got, summed up, tells, and where it could, the whole line
+// is translated instead. The words are found by a mask of the bytes they hold, and each
+// is copied in whole moves, changed or not, as branches that depend on the text cost
+// more than the bytes.
+template <Scan kScan>
+bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  const WorkLine& line = *lines->line;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
+  uint64_t inWord[4] = {};
+  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+  WorkLine& out = *lines->spare;
+  WorkLine first, second;
+  int copied = 0, written = 0, bound = line.size;
+  bool changed = false;
+  for (int begin = NextBit(inWord, 0, true); begin < line.size;) {
+    const int end = std::min(NextBit(inWord, begin, false), line.size);
+    const std::string_view word(line.bytes + begin, static_cast<size_t>(end - begin));
+    WordMemo::Result result;
+    const bool remembered = memo.InUse(end - begin);
+    if (!remembered || !memo.Find(word, &result)) {
+      MultiSearch::Found found = {};
+      search.Collect(word, &found);
+      result = {word, end - begin, true};
+      if (found != MultiSearch::Found{}) {
+        LoadLine(word, &first);
+        Lines translated = {&first, &second};
+        // A word cut is longer than any line: the whole line is translated instead.
+        if (ApplyPending<kScan>(stage, found, &translated, &result.longest)) result.longest = kLineCapacity + 1;
+        result.bytes = translated.line->view();
+        result.unchanged = result.bytes == word;
+      }
+      if (remembered) memo.Keep(word, result);
+    }
+    bound += result.longest - (end - begin);
+    if (bound > kLineCapacity) {
+      MultiSearch::Found pending = {};
+      search.Collect(line.view(), &pending);
+      int longest = 0;
+      return ApplyPending<kScan>(stage, pending, lines, &longest);
+    }
+    CopyWithRoom(out.bytes + written, line.bytes + copied, begin - copied);
+    written += begin - copied;
+    CopyWithRoom(out.bytes + written, result.bytes.data(), static_cast<int>(result.bytes.size()));
+    written += static_cast<int>(result.bytes.size());
+    copied = end;
+    changed |= !result.unchanged;
+    begin = NextBit(inWord, end, true);
+  }
+  if (!changed) return false;
+  CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
+  out.size = written + line.size - copied;
+  ClearBehind(&out);
+  std::swap(lines->line, lines->spare);
+  return false;
+}
+
+template <Scan kScan>
+bool LineTranslator::ApplyStages(Lines* lines) const {
+  bool cut = false;
   for (const Stage& stage : stages_) {
     if (stage.kind == Stage::kMap) {
-      ApplyMap(maps_[static_cast<size_t>(stage.index)], line);
+      ApplyMap(maps_[static_cast<size_t>(stage.index)], lines);
     } else {
-      ApplyGroup(stage, line);
+      cut |= ApplyGroup<kScan>(stage, lines);
     }
   }
+  return cut;
+}
+
+void LineTranslator::ApplyMap(const ByteMap& map, Lines* lines) const {
+  lines->spare->size = mapApplier_(map, lines->line->bytes, lines->line->size, lines->spare->bytes);
+  ClearBehind(lines->spare);
+  std::swap(lines->line, lines->spare);
+}
+
+namespace {
+
+// A String255 holds 256 bytes of storage, so whole 32-byte moves stay within it.
+void LoadWhole(const String255& line, WorkLine* work) {
+  work->size = line.size();
+  CopyWithRoom(work->bytes, line.data(), work->size);
+  ClearBehind(work);
+}
+
+void StoreWhole(const WorkLine& work, String255* line) {
+  CopyWithRoom(line->data(), work.bytes, work.size);
+  line->SetSize(work.size);
+}
+
+}  // namespace
+
+bool LineTranslator::Apply(String255* line) const {
+  static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
+  if (stages_.empty()) return false;
+  WorkLine first, second;
+  LoadWhole(*line, &first);
+  Lines lines = {&first, &second};
+  bool cut = false;
+  if (onlyMaps_) {
+    for (const Stage& stage : stages_) ApplyMap(maps_[static_cast<size_t>(stage.index)], &lines);
+  } else {
+    cut = plain_ ? ApplyStages<Scan::kPlain>(&lines) : ApplyStages<Scan::kVector>(&lines);
+  }
+  StoreWhole(*lines.line, line);
+  return cut;
 }
 
 }  // namespace trline

@@ -3,88 +3,93 @@
 // result is cut to 255 characters.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "platform/short_string.h"
 #include "table/translation_table.h"
+#include "trline/byte_map.h"
+#include "trline/multi_search.h"
+#include "trline/occurrences.h"
+#include "trline/word_memo.h"
 
 namespace trline {
 
-/// The line with every occurrence of from replaced by to, cut to 255 characters. An
-/// empty from-string never occurs; a to-string may hold any byte, the byte 0 included.
+/// The line with every occurrence of from replaced by to, cut to 255 characters; *cut,
+/// when given, is set to whether the whole result was longer. An empty from-string never
+/// occurs; a to-string may hold any byte, the byte 0 included.
 platform::String255 Substitute(const table::TranslationString& from,
                                const table::TranslationString& to,
-                               const platform::String255& line);
-
-/// Finds which of many strings occur in a text: an Aho-Corasick automaton with every
-/// transition worked out, over classes of bytes (the bytes that no string holds are one
-/// class).
-class MultiSearch {
- public:
-  /// Builds the automaton of the strings (an empty one never occurs); false when its
-  /// tables would take more than `budgetBytes`.
-  bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
-  /// A set of string indices (at most 512 strings are searched for at once).
-  using Found = std::array<uint64_t, 8>;
-  static constexpr size_t kMaxStrings = 512;
-
-  /// Adds to `found` the index of every string, `first` or above, that occurs in the text.
-  void Collect(std::string_view text, int first, Found* found) const;
-  /// The length of the longest string.
-  size_t longest() const { return longest_; }
-
- private:
-  std::array<uint16_t, 256> classOf_ = {};
-  uint32_t classes_ = 0;  // a power of two
-  uint32_t shift_ = 0;    // its logarithm
-  // The transitions, each the row offset (state times classes) of the state it leads to.
-  // States that end a string are numbered last, from `firstEnding_` on.
-  std::vector<uint32_t> next_;
-  uint32_t firstEndingRow_ = 0;
-  uint32_t firstEnding_ = 0;
-  // Per ending state, the indices of the strings that end there, ascending, as a range of
-  // `ends_`.
-  std::vector<uint32_t> endsStart_;
-  std::vector<uint16_t> ends_;
-  size_t longest_ = 0;
-};
+                               const platform::String255& line, bool* cut = nullptr);
 
 /// A table prepared for many lines: gives exactly what Substitute with each translation
 /// in table order gives. Runs of translations of one byte into one byte or none become a
-/// single byte map; a translation whose from-string is not in the line is skipped, found
-/// out for a long run of translations with one search for all of them.
+/// single byte map. Of a long run of other translations, one search finds those whose
+/// from-string occurs in the line; each one replaced changes a few windows of the line,
+/// which are searched again for the translations after it.
 class LineTranslator {
  public:
-  explicit LineTranslator(const table::TranslationTable& table);
-  /// Applies every translation of the table to the line.
-  void Apply(platform::String255* line) const;
+  /// Prepares the table, which must outlive the translator; `plain` takes the paths
+  /// without vector instructions, as on a processor that has none.
+  explicit LineTranslator(const table::TranslationTable& table, bool plain = false);
+  /// Applies every translation of the table to the line; returns true when one of them
+  /// cut it, that is when its whole result was longer than 255 characters (even if a
+  /// later translation made the line shorter again).
+  bool Apply(platform::String255* line) const;
 
  private:
-  // What each byte becomes in a run of translations of one byte into at most one byte.
-  struct ByteMap {
-    std::array<uint8_t, 256> to;
-    std::array<uint8_t, 256> keep;  // 0 where the byte is deleted
-    bool deletes = false;
-    bool asciiUnchanged = true;  // every byte below 128 stays itself
-  };
-
   struct Stage {
     enum Kind { kMap, kGroup } kind;
-    int index;       // kMap: the map; kGroup: the first translation of the run
-    int count = 0;   // kGroup: the translations of the run
-    int search = -1; // kGroup: its MultiSearch, or -1 to test the translations one by one
+    int index;        // kMap: the map; kGroup: the first translation of the run
+    int count = 0;    // kGroup: the translations of the run
+    int search = -1;  // kGroup: its MultiSearch, or -1 to test the translations one by one
+  };
+  // Where a to-string put in can be part of a match of its run: from the first to the
+  // last of its bytes that some from-string of the run holds (none when begin == end).
+  struct Reach {
+    int8_t begin = 0;
+    int8_t end = 0;
+  };
+  // The two buffers of a line: a replacement that changes its length is built in the
+  // spare one, and the two change places.
+  struct Lines {
+    WorkLine* line;
+    WorkLine* spare;
   };
 
-  void ApplyMap(const ByteMap& map, platform::String255* line) const;
-  void ApplyGroup(const Stage& stage, platform::String255* line) const;
+  bool ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const;
+  void ApplyMap(const ByteMap& map, Lines* lines) const;
+  template <Scan kScan>
+  bool ApplyStages(Lines* lines) const;
+  template <Scan kScan>
+  bool ApplyGroup(const Stage& stage, Lines* lines) const;
+  template <Scan kScan>
+  bool ApplySearchedGroup(const Stage& stage, Lines* lines) const;
+  template <Scan kScan>
+  bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
+  void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
+                     const WorkLine& line, MultiSearch::Found* pending) const;
+
+  // The strings of a translation, each with room behind for a 32-byte move.
+  struct Piece {
+    char from[32];
+    char to[32];
+    uint8_t fromSize;
+    uint8_t toSize;
+    std::string_view From() const { return std::string_view(from, fromSize); }
+    std::string_view To() const { return std::string_view(to, toSize); }
+  };
 
   const table::TranslationTable& table_;
+  std::vector<Piece> pieces_;
+  bool plain_;
+  ByteMap::Applier mapApplier_;
   std::vector<Stage> stages_;
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
+  std::vector<Reach> reaches_;  // per translation of a searched run
+  // Per searched run, its recent words: a translator is used by one thread at a time.
+  mutable std::vector<WordMemo> memos_;
+  bool onlyMaps_ = true;
 };
 
 }  // namespace trline

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+
+#include "fuzz/models.h"
 
 using platform::String255;
 using table::TranslationString;
@@ -31,18 +33,40 @@ String255 ModelSubstitute(const TranslationString& from, const TranslationString
   return line;
 }
 
-std::string Apply(const std::vector<std::pair<std::string, std::string>>& translations,
-                  const std::string& text) {
+std::unique_ptr<table::TranslationTable> Table(const models::Pairs& translations) {
   auto t = std::make_unique<table::TranslationTable>();
   for (const auto& [from, to] : translations) {
     t->from[t->count] = from;
     t->to[t->count] = to;
     ++t->count;
   }
-  trline::LineTranslator translator(*t);
-  String255 line(text);
-  translator.Apply(&line);
-  return line.str();
+  return t;
+}
+
+// The translated line, the same with the plain paths and with the vector ones, and the
+// same again when the translator has seen the line's words before.
+std::string Apply(const models::Pairs& translations, const std::string& text, bool* cut = nullptr) {
+  auto t = Table(translations);
+  std::string results[2];
+  bool cuts[2];
+  for (bool plain : {false, true}) {
+    const trline::LineTranslator translator(*t, plain);
+    for (int pass = 0; pass < 2; ++pass) {
+      String255 line(text);
+      const bool lineCut = translator.Apply(&line);
+      if (pass == 0) {
+        cuts[plain] = lineCut;
+        results[plain] = line.str();
+      } else {
+        EXPECT_EQ(line.str(), results[plain]) << "the second time differs";
+        EXPECT_EQ(lineCut, cuts[plain]) << "the second time differs";
+      }
+    }
+  }
+  EXPECT_EQ(results[0], results[1]) << "plain and vector paths differ";
+  EXPECT_EQ(cuts[0], cuts[1]) << "plain and vector paths differ";
+  if (cut) *cut = cuts[0];
+  return results[0];
 }
 
 }  // namespace
@@ -109,47 +133,6 @@ TEST(LineTranslator, MapsBytesToNothingAsDeletions) {
   EXPECT_EQ(Apply({{"\x82", "e"}}, line), "eabcdefghijklmnopeqrstuvwxyz0123456789e");
 }
 
-TEST(MultiSearch, FindsEveryOccurringStringFromAnyIndex) {
-  std::mt19937 random(7);
-  auto text = [&](int minLength, int maxLength, const char* alphabet) {
-    int length = std::uniform_int_distribution<>(minLength, maxLength)(random);
-    std::string s;
-    for (int i = 0; i < length; ++i) s += alphabet[random() % std::strlen(alphabet)];
-    return s;
-  };
-  for (int trial = 0; trial < 2000; ++trial) {
-    std::vector<std::string> strings;
-    int count = std::uniform_int_distribution<>(1, 40)(random);
-    for (int i = 0; i < count; ++i) strings.push_back(text(0, 5, trial % 2 ? "ab" : "abcde\xFF"));
-    std::vector<std::string_view> views(strings.begin(), strings.end());
-    trline::MultiSearch search;
-    ASSERT_TRUE(search.Build(views, 1 << 20));
-    std::string haystack = text(0, 60, "abcdef\xFF");
-    for (int first = 0; first <= count; ++first) {
-      trline::MultiSearch::Found expected = {}, found = {};
-      for (int i = first; i < count; ++i) {
-        if (!strings[i].empty() && haystack.find(strings[i]) != std::string::npos) {
-          expected[i / 64] |= uint64_t{1} << (i % 64);
-        }
-      }
-      search.Collect(haystack, first, &found);
-      ASSERT_EQ(found, expected) << "trial " << trial << " first " << first << " in " << haystack;
-    }
-  }
-}
-
-TEST(MultiSearch, RefusesTablesBeyondItsBudget) {
-  std::vector<std::string> strings;
-  for (int i = 0; i < 512; ++i) {
-    std::string s;
-    for (int k = 0; k < 25; ++k) s += static_cast<char>((i * 31 + k * 7) % 256);
-    strings.push_back(s);
-  }
-  std::vector<std::string_view> views(strings.begin(), strings.end());
-  trline::MultiSearch search;
-  EXPECT_FALSE(search.Build(views, 1 << 20));
-}
-
 // Long runs of translations go through the automaton (or, past its budget, one by one);
 // either way each translation works on the result of the ones before.
 TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
@@ -183,14 +166,65 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
         t->to[i] = text(0, 7, alphabet + "XY");
       }
     }
-    String255 line(text(0, 248, alphabet + "Z"));
-    if (huge && random() % 2) line = String255(t->from[random() % 512].str() + line.str());
-    String255 expected = line;
+    String255 source(text(0, 248, alphabet + "Z"));
+    if (huge && random() % 2) source = String255(t->from[random() % 512].str() + source.str());
+    String255 expected = source;
+    models::Pairs pairs;
     for (int i = 0; i < t->count; ++i) {
       if (!t->from[i].empty()) expected = ModelSubstitute(t->from[i], t->to[i], expected);
+      pairs.emplace_back(t->from[i].str(), t->to[i].str());
     }
-    trline::LineTranslator translator(*t);
-    translator.Apply(&line);
-    ASSERT_EQ(line.str(), expected.str()) << "trial " << trial;
+    bool expectedCut = false;
+    ASSERT_EQ(models::TranslateLine(pairs, source.view(), &expectedCut), expected.str());
+    for (bool plain : {false, true}) {
+      String255 line = source;
+      const bool cut = trline::LineTranslator(*t, plain).Apply(&line);
+      ASSERT_EQ(line.str(), expected.str()) << "trial " << trial << (plain ? " plain" : "");
+      ASSERT_EQ(cut, expectedCut) << "trial " << trial << (plain ? " plain" : "");
+    }
+  }
+}
+
+// A line is cut when a translation's whole result passes 255 characters, even when a
+// later one makes it short again; each kind of stage: a byte map, a short run of
+// translations tested one by one, a long one searched for with the automaton.
+TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
+  const models::Pairs padding = {{"q1", "q"}, {"q2", "q"}, {"q3", "q"}, {"q4", "q"},
+                                 {"q5", "q"}, {"q6", "q"}, {"q7", "q"}, {"q8", "q"}};
+  struct Case {
+    const char* what;
+    models::Pairs table;
+    std::string line;
+    bool cut;
+  } cases[] = {
+      {"exactly 255", {{"a", "aaa"}}, std::string(85, 'a'), false},
+      {"256", {{"a", "aaa"}, {"b", "bb"}}, std::string(85, 'a') + "b", true},
+      {"40 tabs", {{"\t", "        "}}, std::string(40, '\t'), true},
+      {"cut, then short again", {{"a", "aaaa"}, {"aaaa", ""}}, std::string(100, 'a'), true},
+      {"a byte map never cuts", {{"a", "b"}, {"c", ""}}, std::string(248, 'a'), false},
+      {"shrinking", {{"ab", "a"}}, std::string(124, 'a') + std::string(124, 'b'), false},
+      // A word that passes 255 and shrinks again: its line is cut every time.
+      {"a word cut", {{"a", std::string(18, 'a')}, {"aaa", ""}}, std::string(18, 'a') + "b" + std::string(9, 'a'), true},
+  };
+  for (const Case& c : cases) {
+    for (bool searched : {false, true}) {
+      models::Pairs table = c.table;
+      if (searched) table.insert(table.begin(), padding.begin(), padding.end());
+      bool modelCut = false;
+      const std::string expected = models::TranslateLine(table, c.line, &modelCut);
+      ASSERT_EQ(modelCut, c.cut) << c.what;
+      bool cut = false;
+      EXPECT_EQ(Apply(table, c.line, &cut), expected) << c.what;
+      EXPECT_EQ(cut, c.cut) << c.what << (searched ? ", searched" : "");
+      bool substituteCut = false;
+      String255 substituted(c.line);
+      for (const auto& [from, to] : table) {
+        bool one = false;
+        substituted = trline::Substitute(from, to, substituted, &one);
+        substituteCut = substituteCut || one;
+      }
+      EXPECT_EQ(substituted.str(), expected) << c.what;
+      EXPECT_EQ(substituteCut, c.cut) << c.what;
+    }
   }
 }

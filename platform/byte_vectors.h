@@ -1,0 +1,54 @@
+// Sixteen bytes handled at once, in the vector types of the compilers: they become the
+// vector instructions of the processor where it has them and plain code where it has not.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+
+/// Sixteen bytes, compared element by element into masks of 0x00 and 0xFF bytes.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+/// Sixteen copies of one byte.
+inline Bytes16 EveryByte(unsigned char c) {
+  Bytes16 all;
+  for (int i = 0; i < 16; ++i) all[i] = c;
+  return all;
+}
+
+/// Sixteen bytes from anywhere in memory.
+inline Bytes16 Load16(const void* bytes) {
+  Bytes16 block;
+  std::memcpy(&block, bytes, 16);
+  return block;
+}
+
+/// Sixteen bytes to anywhere in memory.
+inline void Store16(void* bytes, Bytes16 block) { std::memcpy(bytes, &block, 16); }
+
+/// The high bit of each byte, one bit per byte in memory order (of a mask: which bytes
+/// are set): SSE2's movemask where there is one, else the bits gathered by multiplying.
+inline unsigned HighBits(Bytes16 block) {
+#if defined(__SSE2__)
+  __m128i m;
+  std::memcpy(&m, &block, 16);
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+#else
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  uint64_t halves[2];
+  std::memcpy(halves, &block, 16);
+  auto gather = [](uint64_t half) {
+    if constexpr (std::endian::native == std::endian::big) half = __builtin_bswap64(half);
+    return static_cast<unsigned>(((half & kHighBits) * 0x0002040810204081ull) >> 56);
+  };
+  return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+}
+
+}  // namespace platform

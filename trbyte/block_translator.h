@@ -1,0 +1,57 @@
+// One block of source bytes translated at a time: every byte becomes its output string.
+// Most bytes of a text stay as they are, so the vector path finds, sixteen bytes at a
+// time, the few that change and copies the runs between them whole.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "table/translation_table.h"
+
+namespace trbyte {
+
+/// How a block is gone through: byte by byte, as on a processor without vector
+/// instructions, or sixteen bytes at a time.
+enum class Scan { kPlain, kVector };
+
+class BlockTranslator {
+ public:
+  /// Prepares the output string of each byte value.
+  explicit BlockTranslator(const std::array<table::TranslationString, 256>& output);
+  /// The most bytes that a block of `size` bytes becomes, with the room the copies need.
+  static size_t OutputRoom(size_t size) { return size * table::kMaxStringLength + 64; }
+  /// Writes the translation of the block to `out` (OutputRoom(block.size()) bytes);
+  /// returns its size.
+  template <Scan kScan>
+  size_t Translate(std::string_view block, char* out) const;
+
+ private:
+  // An output string with room behind it, copied as one 32-byte move.
+  struct Unit {
+    char bytes[32];
+    uint32_t size;
+  };
+  static constexpr size_t kMaxCompared = 4;
+
+  size_t OneToOne(std::string_view block, char* out) const;
+  size_t ToStrings(std::string_view block, char* out) const;
+  template <bool kCompared>
+  size_t ToStringsBy16(const unsigned char* in, size_t n, char* out, size_t* taken) const;
+  template <bool kCompared>
+  unsigned Changing(const unsigned char* sixteen) const;
+
+  std::unique_ptr<Unit[]> units_;
+  std::array<uint8_t, 256> to_;  // the one byte of each output, where every one has one
+  bool oneToOne_ = true;
+  // The byte values that change: those from 128 up (when `highChange_`) and up to
+  // kMaxCompared others, compared one by one; `everyByte_` when they are more.
+  bool highChange_ = false;
+  bool everyByte_ = false;
+  size_t compared_ = 0;
+  std::array<uint8_t, kMaxCompared> comparedValues_ = {};
+};
+
+}  // namespace trbyte

@@ -1,0 +1,81 @@
+#include "trbyte/block_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+using Output = std::array<table::TranslationString, 256>;
+
+// The maps the paths tell apart: one byte for one, where a few values change, or bytes
+// from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
+// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte.
+Output RandomOutput(std::mt19937& random, int kind) {
+  Output output;
+  for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
+  const bool oneToOne = kind < 3;
+  auto change = [&](int c) {
+    std::string to;
+    const int size = oneToOne ? 1 : std::uniform_int_distribution<>(0, 25)(random);
+    for (int k = 0; k < size; ++k) to += static_cast<char>(random() % 256);
+    output[c] = to;
+  };
+  switch (kind % 3) {
+    case 0:  // a few values, of any kind
+      for (int k = 0, n = 1 + static_cast<int>(random() % 4); k < n; ++k) change(static_cast<int>(random() % 256));
+      break;
+    case 1:  // bytes from 128 up, and some ASCII ones for strings
+      for (int c = 128; c < 256; ++c) {
+        if (random() % 3) change(c);
+      }
+      if (!oneToOne) {
+        for (int k = 0, n = static_cast<int>(random() % 5); k < n; ++k) change(static_cast<int>(random() % 128));
+      }
+      break;
+    default:  // many, ASCII among them
+      for (int c = 0; c < 256; ++c) {
+        if (random() % 2) change(c);
+      }
+  }
+  return output;
+}
+
+std::string OneByOne(const Output& output, const std::string& block) {
+  std::string out;
+  for (unsigned char c : block) out += output[c].view();
+  return out;
+}
+
+TEST(BlockTranslator, BothScansGiveEachByteItsString) {
+  std::mt19937 random(437);
+  const size_t sizes[] = {0, 1, 15, 16, 31, 32, 33, 100, 4095, 4096};
+  for (int trial = 0; trial < 600; ++trial) {
+    const Output output = RandomOutput(random, trial % 6);
+    const trbyte::BlockTranslator translator(output);
+    // Mostly ASCII text with high bytes alone and in runs, as accents and box drawing.
+    std::string block;
+    const size_t size = sizes[trial % std::size(sizes)];
+    while (block.size() < size) {
+      const unsigned pick = random() % 20;
+      if (pick == 0) {
+        block += std::string(random() % 40, static_cast<char>(0xC4));
+      } else if (pick < 3) {
+        block += static_cast<char>(128 + random() % 128);
+      } else {
+        block += "ab\r\n e"[random() % 6];
+      }
+    }
+    block.resize(size);
+    const std::string expected = OneByOne(output, block);
+    std::string out(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
+    out.resize(translator.Translate<trbyte::Scan::kPlain>(block, out.data()));
+    ASSERT_EQ(out, expected) << "plain, trial " << trial;
+    out.assign(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
+    out.resize(translator.Translate<trbyte::Scan::kVector>(block, out.data()));
+    ASSERT_EQ(out, expected) << "vector, trial " << trial;
+  }
+}
+
+}  // namespace

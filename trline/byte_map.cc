@@ -1,0 +1,80 @@
+#include "trline/byte_map.h"
+
+#include <bit>
+
+#include "platform/byte_vectors.h"
+#include "trline/occurrences.h"
+
+namespace trline {
+namespace {
+
+using platform::HighBits;
+using platform::Load16;
+
+// Each byte is stored in any case and kept by counting it, which costs no branch.
+int ApplyPlainly(const ByteMap& map, const char* line, int size, char* out) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line);
+  int written = 0;
+  for (int read = 0; read < size; ++read) {
+    const unsigned char c = in[read];
+    out[written] = static_cast<char>(map.to()[c]);
+    written += map.keep()[c];
+  }
+  return written;
+}
+
+// Text is mostly ASCII, which a code page map leaves alone: the bytes from 128 up are
+// found sixteen at a time, and the runs between them copied in 32-byte moves (what a
+// move puts past its run, the next one overwrites). The moves read and write up to 32
+// bytes past the line, within the room of the WorkLines.
+int ApplyBy16(const ByteMap& map, const char* line, int size, char* out) {
+  if (!map.asciiUnchanged()) return ApplyPlainly(map, line, size, out);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(line);
+  uint64_t high[4] = {};
+  for (int block = 0; block < size; block += 16) {
+    high[block >> 6] |= uint64_t{HighBits(Load16(in + block))} << (block & 63);
+  }
+  if (size < 256) high[size >> 6] &= (uint64_t{1} << (size & 63)) - 1;  // the line ends
+  for (int word = (size >> 6) + 1; word < 4; ++word) high[word] = 0;
+  int done = 0, written = 0;
+  for (int word = 0; word < 4; ++word) {
+    for (uint64_t bits = high[word]; bits != 0; bits &= bits - 1) {
+      const int at = word * 64 + std::countr_zero(bits);
+      CopyWithRoom(out + written, line + done, at - done);
+      written += at - done;
+      out[written] = static_cast<char>(map.to()[in[at]]);
+      written += map.keep()[in[at]];
+      done = at + 1;
+    }
+  }
+  CopyWithRoom(out + written, line + done, size - done);
+  return written + size - done;
+}
+
+}  // namespace
+
+ByteMap::ByteMap() {
+  for (int c = 0; c < 256; ++c) to_[c] = static_cast<uint8_t>(c);
+  keep_.fill(1);
+}
+
+void ByteMap::Add(unsigned char from, std::string_view to) {
+  // A byte deleted earlier stays deleted.
+  for (int c = 0; c < 256; ++c) {
+    if (!keep_[c] || to_[c] != from) continue;
+    if (to.empty()) {
+      keep_[c] = 0;
+      deletes_ = true;
+    } else {
+      to_[c] = static_cast<uint8_t>(to[0]);
+    }
+  }
+  asciiUnchanged_ = true;
+  for (int c = 0; c < 128; ++c) {
+    if (!keep_[c] || to_[c] != c) asciiUnchanged_ = false;
+  }
+}
+
+std::vector<ByteMap::Applier> ByteMap::Appliers() { return {ApplyPlainly, ApplyBy16}; }
+
+}  // namespace trline

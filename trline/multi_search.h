@@ -1,0 +1,65 @@
+// Which of many strings occur in a text, in one pass: an Aho-Corasick automaton with
+// every transition worked out, over classes of bytes (the bytes that no string holds
+// are one class).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace trline {
+
+class MultiSearch {
+ public:
+  /// At most this many strings are searched for at once.
+  static constexpr size_t kMaxStrings = 512;
+  /// A set of string indices, one bit each.
+  using Found = std::array<uint64_t, kMaxStrings / 64>;
+
+  /// Builds the automaton of the strings (an empty one never occurs); false when there
+  /// are more than kMaxStrings or its tables would take more than `budgetBytes`.
+  bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
+  /// Adds to `found` the index of every string that occurs in the text.
+  void Collect(std::string_view text, Found* found) const;
+  /// Finds, from *from on, the next word of the line in which some string occurs, a word
+  /// being a longest run of bytes that strings hold: sets [*begin, *end) to it, adds to
+  /// `found` the strings that occur in it, and moves *from past it; false when there is
+  /// none. No match crosses the bytes between words.
+  bool NextWord(std::string_view line, int* from, int* begin, int* end, Found* found) const;
+  /// Adds to `found` the index of every string that occurs in the line overlapping its
+  /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
+  /// no further back than a string can reach and stops where no match can overlap.
+  void CollectOverlapping(std::string_view line, int begin, int end, Found* found) const;
+  /// The length of the longest string.
+  size_t longest() const { return longest_; }
+  /// The words of a set that the strings' indices take.
+  size_t words() const { return static_cast<size_t>(words_); }
+  /// True when some string holds the byte.
+  bool InSomeString(unsigned char c) const { return classOf_[c] != 0; }
+
+ private:
+  template <int kWords>
+  void CollectInto(std::string_view text, Found* found) const;
+  template <int kWords>
+  bool NextWordInto(std::string_view line, int* from, int* begin, int* end, Found* found) const;
+  template <int kWords>
+  void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
+
+  std::array<uint16_t, 256> classOf_ = {};
+  uint32_t classes_ = 0;  // a power of two
+  uint32_t shift_ = 0;    // its logarithm
+  // The transitions, each the number of the state it leads to, in rows of `classes_`.
+  // States that end a string are numbered last, from `firstEnding_` on.
+  std::vector<uint16_t> next_;
+  uint32_t firstEnding_ = 0;
+  // Per state, the length of the text it stands for: the match in progress.
+  std::vector<uint8_t> depth_;
+  // Per state, the set of the strings that end there, `words_` words each.
+  std::vector<uint64_t> ends_;
+  int words_ = 1;
+  size_t longest_ = 0;
+};
+
+}  // namespace trline

@@ -1,0 +1,60 @@
+#include "trline/multi_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string RandomText(std::mt19937& random, int minLength, int maxLength, const char* alphabet) {
+  const int length = std::uniform_int_distribution<>(minLength, maxLength)(random);
+  std::string s;
+  for (int i = 0; i < length; ++i) s += alphabet[random() % std::strlen(alphabet)];
+  return s;
+}
+
+// Tables of up to 512 strings, so that the sets take one to eight words; strings that
+// end inside others (their suffixes) and repeated strings are common on small alphabets.
+TEST(MultiSearch, FindsEveryOccurringStringAndKeepsWhatWasFound) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 1500; ++trial) {
+    std::vector<std::string> strings;
+    const int count = trial % 10 == 0 ? std::uniform_int_distribution<>(65, 512)(random)
+                                      : std::uniform_int_distribution<>(1, 40)(random);
+    for (int i = 0; i < count; ++i) strings.push_back(RandomText(random, 0, 5, trial % 2 ? "ab" : "abcde\xFF"));
+    std::vector<std::string_view> views(strings.begin(), strings.end());
+    trline::MultiSearch search;
+    ASSERT_TRUE(search.Build(views, 1 << 20));
+    const std::string haystack = RandomText(random, 0, 60, "abcdef\xFF");
+    // A bit found before stays, whether or not its string occurs.
+    const int before = static_cast<int>(random() % count);
+    trline::MultiSearch::Found expected = {}, found = {};
+    expected[before / 64] |= uint64_t{1} << (before % 64);
+    found = expected;
+    for (int i = 0; i < count; ++i) {
+      if (!strings[i].empty() && haystack.find(strings[i]) != std::string::npos) {
+        expected[i / 64] |= uint64_t{1} << (i % 64);
+      }
+    }
+    search.Collect(haystack, &found);
+    ASSERT_EQ(found, expected) << "trial " << trial << " in " << haystack;
+  }
+}
+
+TEST(MultiSearch, RefusesTablesBeyondItsBudgetOrItsCount) {
+  std::vector<std::string> strings;
+  for (int i = 0; i < 512; ++i) {
+    std::string s;
+    for (int k = 0; k < 25; ++k) s += static_cast<char>((i * 31 + k * 7) % 256);
+    strings.push_back(s);
+  }
+  std::vector<std::string_view> views(strings.begin(), strings.end());
+  trline::MultiSearch search;
+  EXPECT_FALSE(search.Build(views, 1 << 20));
+  std::vector<std::string_view> tooMany(513, "ab");
+  EXPECT_FALSE(search.Build(tooMany, 1 << 20));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "trline/word_memo.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "trline/occurrences.h"
+
+namespace trline {
+
+namespace {
+
+// Per size, the masks that keep a word's bytes of its three words on a little-endian
+// machine.
+struct Masks {
+  uint64_t of[WordMemo::kMaxWord + 1][3];
+  constexpr Masks() : of() {
+    for (int size = 0; size <= WordMemo::kMaxWord; ++size) {
+      for (int i = 0; i < 3; ++i) {
+        const int n = size - 8 * i;
+        of[size][i] = n >= 8 ? ~uint64_t{0} : n <= 0 ? 0 : (uint64_t{1} << (8 * n)) - 1;
+      }
+    }
+  }
+};
+constexpr Masks kMasks;
+
+}  // namespace
+
+// The word's bytes in three words, zero behind its end: on a little-endian machine by
+// masks, without a branch on the size.
+WordMemo::Key WordMemo::KeyOf(std::string_view word) {
+  const size_t size = word.size();
+  Key key = {{0, 0, 0}, static_cast<uint32_t>(size)};
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(key.words, word.data(), sizeof key.words);
+    for (int i = 0; i < 3; ++i) key.words[i] &= kMasks.of[size][i];
+  } else {
+    char bytes[sizeof key.words] = {};
+    std::memcpy(bytes, word.data(), size);
+    std::memcpy(key.words, bytes, sizeof key.words);
+  }
+  return key;
+}
+
+size_t WordMemo::BucketOf(const Key& key) {
+  const uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull + key.words[1] * 0xC2B2AE3D27D4EB4Full +
+                     key.words[2] * 0x165667B19E3779F9ull + key.size * 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(h >> 52) & (kBuckets - 1);
+}
+
+bool WordMemo::Holds(const Entry& entry, const Key& key) {
+  return entry.keySize == key.size && entry.key[0] == key.words[0] && entry.key[1] == key.words[1] &&
+         entry.key[2] == key.words[2];
+}
+
+bool WordMemo::Find(std::string_view word, Result* result) {
+  if (!entries_) entries_ = std::make_unique<Entry[]>(2 * kBuckets);
+  // Now and then the memo looks back: when few words came again, it rests.
+  if (++lookups_ == kCheckEvery) {
+    if (hits_ < kCheckEvery / 4) pause_ = kPauseFor;
+    lookups_ = hits_ = 0;
+  }
+  const Key key = KeyOf(word);
+  const Entry* bucket = &entries_[2 * BucketOf(key)];
+  const Entry* entry = Holds(bucket[0], key) ? &bucket[0] : Holds(bucket[1], key) ? &bucket[1] : nullptr;
+  if (!entry) return false;
+  ++hits_;
+  *result = {std::string_view(entry->result, entry->resultSize), entry->longest, entry->unchanged};
+  return true;
+}
+
+void WordMemo::Keep(std::string_view word, const Result& result) {
+  // A word that passed 255 characters on the way is never looked up: its line is
+  // translated whole.
+  if (result.bytes.size() > kMaxResult || result.longest > 255) return;
+  const Key key = KeyOf(word);
+  Entry* bucket = &entries_[2 * BucketOf(key)];
+  // The newer word takes the first place, the one there moves to the second.
+  bucket[1] = bucket[0];
+  Entry& entry = bucket[0];
+  std::memcpy(entry.key, key.words, sizeof entry.key);
+  entry.keySize = static_cast<uint8_t>(key.size);
+  entry.resultSize = static_cast<uint8_t>(result.bytes.size());
+  entry.longest = static_cast<uint8_t>(result.longest);
+  entry.unchanged = result.unchanged;
+  CopyBytes(entry.result, result.bytes.data(), entry.resultSize);
+}
+
+}  // namespace trline

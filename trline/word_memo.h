@@ -1,0 +1,73 @@
+// The translations of recent words, kept for when the words come again: within a run of
+// translations a word's result depends on its bytes alone, and text repeats its words.
+// Where words seldom come again, the memo stops being asked for a while.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace trline {
+
+class WordMemo {
+ public:
+  /// The longest word kept, and the longest result.
+  static constexpr int kMaxWord = 24;
+  static constexpr int kMaxResult = 32;
+
+  /// What a word became.
+  struct Result {
+    /// In the memo, a WorkLine or the line: storage with 32 bytes of room behind.
+    std::string_view bytes;
+    /// The longest the word got on the way.
+    int longest;
+    /// True when it stayed as it was.
+    bool unchanged;
+  };
+
+  /// True when the memo is worth asking for this word now; a word too long is never kept.
+  bool InUse(int wordSize) {
+    if (pause_ > 0) {
+      --pause_;
+      return false;
+    }
+    return wordSize <= kMaxWord;
+  }
+  /// Looks the word up (InUse must hold); true with *result set when it is kept. The
+  /// word stands in a WorkLine: 24 bytes from its start are read.
+  bool Find(std::string_view word, Result* result);
+  /// Keeps what the word became (InUse must hold; a result too long, or a word that got
+  /// longer than a line on the way, is not kept).
+  void Keep(std::string_view word, const Result& result);
+
+ private:
+  struct Key {
+    uint64_t words[3];
+    uint32_t size;
+  };
+  // One cache line, the result read in one 32-byte move that stays within it.
+  struct alignas(64) Entry {
+    uint64_t key[3];
+    uint8_t keySize;  // 0: empty (no word is empty)
+    uint8_t resultSize;
+    uint8_t longest;
+    bool unchanged;
+    char result[kMaxResult + 4];
+  };
+  static_assert(sizeof(Entry) == 64 && offsetof(Entry, result) + 32 <= sizeof(Entry));
+  static constexpr int kBuckets = 4096;  // of two entries each
+  static constexpr uint32_t kCheckEvery = 4096;
+  static constexpr uint32_t kPauseFor = 1 << 16;
+
+  static Key KeyOf(std::string_view word);
+  static size_t BucketOf(const Key& key);
+  static bool Holds(const Entry& entry, const Key& key);
+
+  std::unique_ptr<Entry[]> entries_;  // made on first use
+  uint32_t lookups_ = 0;
+  uint32_t hits_ = 0;
+  uint32_t pause_ = 0;
+};
+
+}  // namespace trline

@@ -1,0 +1,54 @@
+#include "trline/word_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "trline/occurrences.h"
+
+namespace {
+
+using trline::WordMemo;
+
+// Words that differ only in one byte of each of the three key words, in their size, or
+// by a byte 0 at the end, which the key's padding also holds.
+TEST(WordMemo, FindsWhatItKeptAndTellsWordsApart) {
+  const std::vector<std::string> words = {
+      "a", std::string("a\0", 2), "abcdefgh", "abcdefgX", "abcdefghijklmnop", "abcdefghijklmnoX",
+      std::string(24, 'z'), std::string(23, 'z') + "y", std::string(23, 'z'),
+  };
+  WordMemo memo;
+  trline::WorkLine line;
+  auto word = [&](const std::string& text) {
+    trline::LoadLine(text, &line);  // the memo reads 24 bytes from a word's start
+    return line.view();
+  };
+  for (size_t i = 0; i < words.size(); ++i) {
+    ASSERT_TRUE(memo.InUse(static_cast<int>(words[i].size())));
+    WordMemo::Result result;
+    ASSERT_FALSE(memo.Find(word(words[i]), &result)) << i;
+    memo.Keep(word(words[i]), {std::to_string(i), static_cast<int>(i), false});
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    WordMemo::Result result;
+    ASSERT_TRUE(memo.Find(word(words[i]), &result)) << i;
+    EXPECT_EQ(result.bytes, std::to_string(i));
+    EXPECT_EQ(result.longest, static_cast<int>(i));
+  }
+  EXPECT_FALSE(memo.InUse(WordMemo::kMaxWord + 1));
+}
+
+TEST(WordMemo, KeepsNoLongResultNorAWordThatPassedALine) {
+  WordMemo memo;
+  trline::WorkLine line;
+  trline::LoadLine("ab", &line);
+  WordMemo::Result result;
+  ASSERT_FALSE(memo.Find(line.view(), &result));
+  memo.Keep(line.view(), {std::string(WordMemo::kMaxResult + 1, 'x'), 40, false});
+  EXPECT_FALSE(memo.Find(line.view(), &result));
+  memo.Keep(line.view(), {"x", 256, false});
+  EXPECT_FALSE(memo.Find(line.view(), &result));
+}
+
+}  // namespace
