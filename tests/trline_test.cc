@@ -102,7 +102,6 @@ TEST(TrlineTranslation, LinesAreTranslatedAndEndedWithCrLf) {
       {"", "", "", 0},
       {"", "a\nb\rc\r\nlast", "a\nb\r\nc\r\nlast\r\n", 3},  // a lone LF stays a character
       {"", "kept\r\n\x1a" "dropped\r\n", "kept\r\n", 1},
-      {kTabTable, std::string(40, '\t'), std::string(255, ' ') + "\r\n", 1},  // cut to 255
       {"97\r\n98\r\n98\r\n99\r\n", "abc\r\n", "ccc\r\n", 1},
       {"97 97\r\n120\r\n", "aaa\r\n", "xa\r\n", 1},
       {"97\r\n97 97\r\n", "banana\r\n", "baanaanaa\r\n", 1},
@@ -130,6 +129,57 @@ TEST(TrlineTranslation, ARowOver248CharactersDiscardsTheDestination) {
   EXPECT_EQ(Tidy(box, r.out),
             "\r\nA ROW IN ~\\a.txt EXCEEDS 248 CHARACTERS\r\nFILE ~\\b.txt DISCARDED\r\n");
   EXPECT_FALSE(box.Exists("b.txt"));
+}
+
+// A line whose translation does not fit in 255 characters stops the run, whatever the
+// destination, and no line is ever written shorter than its translation: a file is
+// discarded, in place the source stays, on the console the lines before it are shown.
+TEST(TrlineTranslation, ALineWhoseTranslationDoesNotFitStopsTheRun) {
+  const std::string doubling = "97\r\n97 97\r\n97 97\r\n97\r\n";  // a to aa, then aa back to a
+  struct Case {
+    const char* what;
+    std::string table;
+    std::string line;
+    std::string translated;  // empty when it does not fit
+  } cases[] = {
+      {"to 255 exactly", kTabTable, std::string(31, '\t') + "1234567",
+       std::string(248, ' ') + "1234567"},
+      {"to 256", kTabTable, std::string(32, '\t'), ""},
+      {"past 255 and back below", doubling, std::string(200, 'a'), ""},
+      {"to 254 and back", doubling, std::string(127, 'a'), std::string(127, 'a')},
+  };
+  const std::string before = "first line\r\n";
+  for (const Case& c : cases) {
+    for (const char* destination : {"b.txt", "a.txt", "con"}) {
+      Sandbox box;
+      box.Write("a.txt", before + c.line + "\r\nlast line\r\n");
+      box.Write("trline.xlt", c.table);
+      const std::string source = box.Read("a.txt");
+      RunResult r = box.Run("trline", {"a.txt", destination, "/f", "/n"});
+      const std::string where = std::string(c.what) + " into " + destination;
+      const std::string name(destination);
+      if (!c.translated.empty()) {
+        EXPECT_EQ(r.out.find("EXCEEDS"), std::string::npos) << where << r.out;
+        const std::string written = before + c.translated + "\r\nlast line\r\n";
+        if (name == "con") {
+          EXPECT_TRUE(Tidy(box, r.out).starts_with("\r\n" + written)) << where;
+        } else {
+          EXPECT_EQ(box.Read(name), written) << where;
+        }
+        continue;
+      }
+      std::string expected = "\r\n";
+      if (name == "a.txt") expected += "SAME SOURCE AND DESTINATION ~\\a.txt\r\n";
+      if (name == "con") expected += before;
+      expected += "A ROW IN ~\\a.txt EXCEEDS 255 CHARACTERS WHEN TRANSLATED\r\n";
+      if (name == "b.txt") expected += "FILE ~\\b.txt DISCARDED\r\n";
+      if (name == "a.txt") expected += "FILE ~\\xltwrk$$.tmp DISCARDED\r\n";
+      EXPECT_EQ(Tidy(box, r.out), expected) << where;
+      EXPECT_EQ(box.Read("a.txt"), source) << where;
+      EXPECT_FALSE(box.Exists("b.txt")) << where;
+      EXPECT_FALSE(box.Exists("xltwrk$$.tmp")) << where;
+    }
+  }
 }
 
 TEST(TrlineTranslation, ShowTableTranslatesNothing) {

@@ -48,6 +48,14 @@ int64_t TranslateLines(filter::Translation& t) {
   auto passOnBeforeMessage = [&] {
     if (sharesMessages) platform::xCheck(out.Flush());
   };
+  // After a line that cannot be written whole: both files closed, a destination file
+  // deleted, the run ended.
+  auto closeAndDiscard = [&] {
+    platform::xCheck(in.Close());
+    platform::xCheck(out.Close());
+    t.DiscardDestination();
+    platform::EndRun();
+  };
 
   for (;;) {
     bool atEnd = false;
@@ -62,12 +70,16 @@ int64_t TranslateLines(filter::Translation& t) {
     if (line.size() > kMaxRowLength) {
       passOnBeforeMessage();
       WriteLine(messages, "A ROW IN ", t.sourceName, " EXCEEDS ", kMaxRowLength, " CHARACTERS");
-      platform::xCheck(in.Close());
-      platform::xCheck(out.Close());
-      t.DiscardDestination();
-      platform::EndRun();
+      closeAndDiscard();
     }
-    translator.Apply(&line);
+    // A translation that would make the line longer than it can be cuts it: no line is
+    // written shorter than its translation.
+    if (translator.Apply(&line)) {
+      passOnBeforeMessage();
+      WriteLine(messages, "A ROW IN ", t.sourceName, " EXCEEDS ", platform::String255::kCapacity,
+                " CHARACTERS WHEN TRANSLATED");
+      closeAndDiscard();
+    }
 
     int written = out.Write(line.view());
     if (int ended = out.EndLine(); written == 0) written = ended;
