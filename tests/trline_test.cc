@@ -471,6 +471,20 @@ TEST(TrlineConsole, TextAndMessagesOnOneStreamKeepTheirOrder) {
   more.input = "\n\n";
   RunResult r = box.Run("trline", more);
   EXPECT_EQ(Tidy(box, r.out), "\r\n" + paged);
+
+  // On a terminal the Enter key is shown in UTF-8, and answered as it appears.
+  const std::string enterKey = "\xC2\xAB\xE2\x95\x90\xE2\x95\x9D";
+  more.input.clear();
+  more.terminalInput = more.terminalOutput = more.terminalError = true;
+  more.answers = {{pause, "\n"}, {pause, "\n"}};
+  r = box.Run("trline", more);
+  ASSERT_FALSE(r.timedOut) << r.terminal;
+  std::string shown = paged;
+  for (size_t at = shown.find("\xAE\xCD\xBC"); at != std::string::npos;
+       at = shown.find("\xAE\xCD\xBC", at)) {
+    shown.replace(at, 3, enterKey);
+  }
+  EXPECT_EQ(Tidy(box, r.terminal), "\r\n" + shown);
 }
 
 // Rewritten in place, a text loses nothing after its end-of-file mark: a text that goes
