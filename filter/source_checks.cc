@@ -7,6 +7,7 @@
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
+#include "platform/byte_vectors.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -18,8 +19,7 @@ namespace {
 
 using common::WriteLine;
 
-// Sixteen bytes tested at once; compilers turn these into vector instructions.
-typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+using platform::Bytes16;
 
 // True when the bytes hold a control code other than 7, 9, 10, 12, 13 and 27 (Ctrl-Z
 // never reaches here: the text ends before it). Sixteen bytes at a time are tested
@@ -30,14 +30,8 @@ bool HasForbiddenCode(std::string_view bytes) {
   };
   Bytes16 found = {};
   size_t i = 0;
-  for (; i + 16 <= bytes.size(); i += 16) {
-    Bytes16 block;
-    std::memcpy(&block, bytes.data() + i, 16);
-    found |= forbidden(block);
-  }
-  uint64_t halves[2];
-  std::memcpy(halves, &found, 16);
-  bool any = (halves[0] | halves[1]) != 0;
+  for (; i + 16 <= bytes.size(); i += 16) found |= forbidden(platform::Load16(bytes.data() + i));
+  bool any = platform::HighBits(found) != 0;
   for (; i < bytes.size(); ++i) any = any || forbidden(static_cast<unsigned char>(bytes[i]));
   return any;
 }
