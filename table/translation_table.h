@@ -24,6 +24,13 @@ struct TableRules {
 inline constexpr TableRules kTrlineRules = {512, false};
 inline constexpr TableRules kTrbyteRules = {256, true};
 
+/// trpipe's rules for its one translation: at most this many codes on a data row...
+inline constexpr int kPipeMaxCodes = 127;
+/// ...and at most this many characters on any row, comments included.
+inline constexpr int kPipeMaxRowLength = 250;
+/// So a row holds at most 125 codes, each of one character and a separator.
+inline constexpr int kPipeMaxCodesInARow = (kPipeMaxRowLength + 1) / 2;
+
 /// The translations in file order: entry i of both arrays is translation i + 1.
 struct TranslationTable {
   int count = 0;

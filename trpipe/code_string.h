@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "table/translation_table.h"
+
 namespace trpipe {
 
 /// The most codes a from-string or a to-string holds.
-inline constexpr int kMaxCodes = 127;
+inline constexpr int kMaxCodes = table::kPipeMaxCodes;
 
 /// A from-string or a to-string: the first count codes are meaningful.
 struct CodeString {

@@ -19,7 +19,7 @@ namespace trpipe {
 namespace {
 
 constexpr std::string_view kDefaultTable = "trpipe.xlt";
-constexpr int kMaxRowLength = 250;
+constexpr int kMaxRowLength = table::kPipeMaxRowLength;
 
 // The names shown for the codes -1 to 32, indexed from -1.
 std::string_view CodeName(int code) {

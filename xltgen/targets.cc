@@ -29,10 +29,12 @@ void CheckLengths(const Table& table, Program program, size_t maxCodes) {
 
 void CheckTrline(const Table& table) {
   const size_t n = table.translations.size();
-  if (n > 512) {
-    throw Failure("trline takes at most 512 translations; this table needs " + std::to_string(n));
+  constexpr size_t kMost = table::kTrlineRules.maxTranslations;
+  if (n > kMost) {
+    throw Failure("trline takes at most " + std::to_string(kMost) +
+                  " translations; this table needs " + std::to_string(n));
   }
-  CheckLengths(table, Program::kTrline, kMaxCodes);
+  CheckLengths(table, Program::kTrline, table::kMaxStringLength);
   for (const Translation& t : table.translations) {
     if (t.to.find('\0') != std::string::npos) {
       throw Failure("trline cannot put in the code 0 (the translation of " + t.note + ")");
@@ -48,10 +50,12 @@ void CheckTrbyte(const Table& table) {
     }
   }
   const size_t n = table.translations.size();
-  if (n > 256) {
-    throw Failure("trbyte takes at most 256 translations; this table needs " + std::to_string(n));
+  constexpr size_t kMost = table::kTrbyteRules.maxTranslations;
+  if (n > kMost) {
+    throw Failure("trbyte takes at most " + std::to_string(kMost) +
+                  " translations; this table needs " + std::to_string(n));
   }
-  CheckLengths(table, Program::kTrbyte, kMaxCodes);
+  CheckLengths(table, Program::kTrbyte, table::kMaxStringLength);
 }
 
 void CheckTrpipe(const Table& table) {
@@ -61,7 +65,7 @@ void CheckTrpipe(const Table& table) {
                   Count(n, "translation") +
                   (n == 0 ? "" : " (--for trline or --for trbyte can take them)"));
   }
-  CheckLengths(table, Program::kTrpipe, kMaxPipeCodes);
+  CheckLengths(table, Program::kTrpipe, table::kPipeMaxCodesInARow);
 }
 
 }  // namespace

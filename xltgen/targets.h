@@ -4,14 +4,11 @@
 
 #include <vector>
 
+#include "table/translation_table.h"
 #include "xltgen/options.h"
 #include "xltgen/translation.h"
 
 namespace xltgen {
-
-/// The most codes a trline or trbyte row takes, and a trpipe row.
-inline constexpr int kMaxCodes = 25;
-inline constexpr int kMaxPipeCodes = 125;
 
 /// Arranges the table for trline when it is among the programs, then checks it against
 /// the limits of every program; throws a Failure that names the first broken limit.
