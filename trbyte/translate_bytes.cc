@@ -27,24 +27,9 @@ ByteMap BuildByteMap(const table::TranslationTable& table) {
 }
 
 std::string_view ByteReader::NextBlock() {
-  if (pos_ < count_) {
-    std::string_view rest(buffer_ + pos_, count_ - pos_);
-    pos_ = count_;
-    return rest;
-  }
-  platform::xCheck(platform::ReadBlock(file_, buffer_, sizeof buffer_, &count_));
-  pos_ = count_;
-  return std::string_view(buffer_, count_);
-}
-
-bool ByteReader::ReadByte(unsigned char* byte) {
-  if (pos_ >= count_) {
-    platform::xCheck(platform::ReadBlock(file_, buffer_, sizeof buffer_, &count_));
-    pos_ = 0;
-    if (count_ == 0) return false;
-  }
-  *byte = static_cast<unsigned char>(buffer_[pos_++]);
-  return true;
+  size_t count = 0;
+  platform::xCheck(platform::ReadBlock(file_, buffer_, sizeof buffer_, &count));
+  return std::string_view(buffer_, count);
 }
 
 void ByteWriter::WriteBytes(std::string_view bytes) {

@@ -30,14 +30,10 @@ class ByteReader {
   explicit ByteReader(platform::DosFile& file) : file_(file) {}
   /// The next block of source bytes; empty at the end of the source.
   std::string_view NextBlock();
-  /// Hands out the next byte; false at the end of the source.
-  bool ReadByte(unsigned char* byte);
 
  private:
   platform::DosFile& file_;
   char buffer_[4096];
-  size_t count_ = 0;
-  size_t pos_ = 0;
 };
 
 /// The destination through a 4096-byte block buffer. A block is written when a byte
@@ -46,11 +42,6 @@ class ByteReader {
 class ByteWriter {
  public:
   explicit ByteWriter(platform::DosFile& file) : file_(file) {}
-  /// Appends one byte.
-  void WriteByte(unsigned char byte) {
-    if (used_ == sizeof buffer_) WriteBlock();
-    buffer_[used_++] = static_cast<char>(byte);
-  }
   /// Appends bytes, writing full blocks as they fill.
   void WriteBytes(std::string_view bytes);
   /// Writes what the buffer holds.
