@@ -84,7 +84,8 @@ void WordMemo::Keep(std::string_view word, const Result& result) {
   entry.resultSize = static_cast<uint8_t>(result.bytes.size());
   entry.longest = static_cast<uint8_t>(result.longest);
   entry.unchanged = result.unchanged;
-  CopyBytes(entry.result, result.bytes.data(), entry.resultSize);
+  // The bound, which the test above already holds, lets the compiler see the copy fits.
+  CopyBytes(entry.result, result.bytes.data(), std::min<int>(entry.resultSize, kMaxResult));
 }
 
 }  // namespace trline
