@@ -7,9 +7,9 @@
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/run.h"
 #include "platform/same_file.h"
 #include "platform/work_file_claim.h"
-#include "platform/run.h"
 
 namespace filter {
 namespace {

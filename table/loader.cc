@@ -5,9 +5,9 @@
 
 #include "common/file_messages.h"
 #include "platform/dos_file.h"
-#include "platform/text_in.h"
 #include "platform/number.h"
 #include "platform/run.h"
+#include "platform/text_in.h"
 #include "table/trim.h"
 
 namespace table {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/harness.h"
 #include "fuzz/models.h"
+#include "tests/harness.h"
 
 using e2e::Sandbox;
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
-#include "tests/harness.h"
 #include "fuzz/models.h"
+#include "tests/harness.h"
 
 using e2e::Sandbox;
 

@@ -8,8 +8,8 @@
 
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/faulty_disk.h"
+#include "tests/support/temp_dir.h"
 
 using testing_support::CapturedMessages;
 using testing_support::TempDir;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/ascii_case.h"
 #include "common/prompts.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/run.h"
 #include "trpipe/usage.h"
