@@ -98,7 +98,10 @@ TEST(ConcurrentRuns, FourInPlaceRunsInOneDirectoryEachKeepTheirOwnText) {
     Sandbox box;
     std::vector<CrowdRun> runs = Crowd(box, "abcd", random, std::chrono::milliseconds(20));
     for (CrowdRun& run : runs) run.options.args.push_back("/f");
+    std::map<std::string, std::string> expected = TreeSnapshot(box.path());
+    for (const CrowdRun& run : runs) expected[run.name] = "0644 " + TabsToBlanks(Text(run.file, kLines));
     RunTogether(box, runs);
+    EXPECT_TRUE(TreeSnapshot(box.path()) == expected) << "round " << round;
     for (const CrowdRun& run : runs) {
       const RunResult& r = run.result;
       SCOPED_TRACE("round " + std::to_string(round) + ", " + run.program + " " + run.name);
@@ -129,7 +132,13 @@ TEST(ConcurrentRuns, AKilledRunNeverHoldsUpTheOthers) {
     std::vector<CrowdRun> runs = Crowd(box, "abc", random, std::chrono::milliseconds(10));
     for (CrowdRun& run : runs) run.options.input = "y\nn\n";
     runs[0].options.killAfter = std::chrono::microseconds(random() % 60'000);
+    const std::map<std::string, std::string> before = TreeSnapshot(box.path());
     RunTogether(box, runs);
+    // Nothing but the runs' own files and the work file changed.
+    std::map<std::string, std::string> after = TreeSnapshot(box.path()), others = before;
+    for (const CrowdRun& run : runs) after.erase(run.name), others.erase(run.name);
+    after.erase(kWorkFile);
+    EXPECT_EQ(after, others) << "round " << round;
     SCOPED_TRACE("round " + std::to_string(round));
     for (const CrowdRun& run : runs) EXPECT_FALSE(run.result.timedOut);
 
@@ -213,12 +222,13 @@ TEST(InPlace, TheRewrittenFileKeepsWhatItWas) {
     const std::string aclBefore = Attribute(path, "system.posix_acl_access");
     struct stat before;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::map<std::string, std::string> expected = TreeSnapshot(box.path());
+    expected["Private.TXT"] = "0600 secret        text\r\n";
 
     RunResult r = box.Run(program, {"private.txt", "private.txt", "/f"});
     EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + "private.txt READY"), std::string::npos)
         << r.out;
-    EXPECT_EQ(box.Read("Private.TXT"), "secret        text\r\n");
-    EXPECT_FALSE(box.Exists("private.txt"));
+    EXPECT_EQ(TreeSnapshot(box.path()), expected) << program;
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << program;
@@ -237,9 +247,10 @@ TEST(InPlace, TheRewrittenFileKeepsWhatItWas) {
 
     box.Write("real/text.txt", "linked\ttext\r\n");
     ASSERT_EQ(symlink("real/text.txt", box.HostPath("link.txt").c_str()), 0);
+    expected = TreeSnapshot(box.path());
+    expected["real/text.txt"] = "0644 linked        text\r\n";
     RunResult linked = box.Run(program, {"link.txt", "link.txt", "/f"});
     EXPECT_NE(linked.out.find(" READY"), std::string::npos) << linked.out;
-    EXPECT_EQ(TreeSnapshot(box.path())["link.txt"], "<link to real/text.txt>") << program;
-    EXPECT_EQ(box.Read("real/text.txt"), "linked        text\r\n") << program;
+    EXPECT_EQ(TreeSnapshot(box.path()), expected) << program;  // the link is still a link
   }
 }
