@@ -47,6 +47,8 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   if (strings.size() > kMaxStrings) return false;
   // The classes: each byte that some string holds is a class of its own, the rest class 0.
   classOf_.fill(0);
+  lowest_ = 255;
+  highest_ = 0;
   uint32_t actualClasses = 1;
   size_t totalLength = 0;
   longest_ = 0;
@@ -55,6 +57,8 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
     longest_ = std::max(longest_, s.size());
     for (unsigned char c : s) {
       if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(actualClasses++);
+      lowest_ = std::min(lowest_, c);
+      highest_ = std::max(highest_, c);
     }
   }
   // A power of two, so that a state's number is its row offset shifted.

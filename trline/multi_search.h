@@ -38,6 +38,9 @@ class MultiSearch {
   size_t words() const { return static_cast<size_t>(words_); }
   /// True when some string holds the byte.
   bool InSomeString(unsigned char c) const { return classOf_[c] != 0; }
+  /// The lowest and the highest byte that strings hold (lowest > highest when none does).
+  unsigned char lowest() const { return lowest_; }
+  unsigned char highest() const { return highest_; }
 
  private:
   template <int kWords>
@@ -60,6 +63,8 @@ class MultiSearch {
   std::vector<uint64_t> ends_;
   int words_ = 1;
   size_t longest_ = 0;
+  unsigned char lowest_ = 255;
+  unsigned char highest_ = 0;
 };
 
 }  // namespace trline
