@@ -166,38 +166,6 @@ void MultiSearch::CollectInto(std::string_view text, Found* found) const {
 }
 
 template <int kWords>
-bool MultiSearch::NextWordInto(std::string_view line, int* from, int* begin, int* end, Found* found) const {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  const int size = static_cast<int>(line.size());
-  const uint16_t* next = next_.data();
-  int p = *from;
-  while (p < size) {
-    while (p < size && classOf_[bytes[p]] == 0) ++p;
-    const int start = p;
-    Gathered<kWords> gathered;
-    uint64_t any = 0;
-    uint32_t state = 0;
-    for (; p < size; ++p) {
-      const uint32_t c = classOf_[bytes[p]];
-      if (c == 0) break;
-      state = next[(state << shift_) + c];
-      if (state < firstEnding_) continue;
-      gathered.Add(&ends_[static_cast<size_t>(state) * kWords]);
-      any = 1;
-    }
-    if (any) {
-      gathered.AddTo(found);
-      *begin = start;
-      *end = p;
-      *from = p;
-      return true;
-    }
-  }
-  *from = size;
-  return false;
-}
-
-template <int kWords>
 void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const int size = static_cast<int>(line.size());
@@ -230,19 +198,6 @@ void MultiSearch::Collect(std::string_view text, Found* found) const {
       return CollectInto<4>(text, found);
     default:
       return CollectInto<8>(text, found);
-  }
-}
-
-bool MultiSearch::NextWord(std::string_view line, int* from, int* begin, int* end, Found* found) const {
-  switch (words_) {
-    case 1:
-      return NextWordInto<1>(line, from, begin, end, found);
-    case 2:
-      return NextWordInto<2>(line, from, begin, end, found);
-    case 4:
-      return NextWordInto<4>(line, from, begin, end, found);
-    default:
-      return NextWordInto<8>(line, from, begin, end, found);
   }
 }
 

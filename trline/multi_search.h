@@ -23,11 +23,6 @@ class MultiSearch {
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
   void Collect(std::string_view text, Found* found) const;
-  /// Finds, from *from on, the next word of the line in which some string occurs, a word
-  /// being a longest run of bytes that strings hold: sets [*begin, *end) to it, adds to
-  /// `found` the strings that occur in it, and moves *from past it; false when there is
-  /// none. No match crosses the bytes between words.
-  bool NextWord(std::string_view line, int* from, int* begin, int* end, Found* found) const;
   /// Adds to `found` the index of every string that occurs in the line overlapping its
   /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
   /// no further back than a string can reach and stops where no match can overlap.
@@ -45,8 +40,6 @@ class MultiSearch {
  private:
   template <int kWords>
   void CollectInto(std::string_view text, Found* found) const;
-  template <int kWords>
-  bool NextWordInto(std::string_view line, int* from, int* begin, int* end, Found* found) const;
   template <int kWords>
   void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
 
