@@ -317,15 +317,16 @@ void LineTranslator::ApplyMap(const ByteMap& map, Lines* lines) const {
 
 namespace {
 
-// A String255 holds 256 bytes of storage, so whole 32-byte moves stay within it.
+// A String255 holds 256 bytes of storage: all of it is moved, in eight 32-byte moves,
+// which costs less than a loop whose end depends on the line's length.
 void LoadWhole(const String255& line, WorkLine* work) {
   work->size = line.size();
-  CopyWithRoom(work->bytes, line.data(), work->size);
+  for (int i = 0; i < 256; i += 32) std::memcpy(work->bytes + i, line.data() + i, 32);
   ClearBehind(work);
 }
 
 void StoreWhole(const WorkLine& work, String255* line) {
-  CopyWithRoom(line->data(), work.bytes, work.size);
+  for (int i = 0; i < 256; i += 32) std::memcpy(line->data() + i, work.bytes + i, 32);
   line->SetSize(work.size);
 }
 
