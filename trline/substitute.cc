@@ -89,6 +89,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     Stage& group = stages_.back();
     group.count = i + 1 - group.index;
   }
+  for (const ByteMap& map : maps_) ascii_ = ascii_ && map.asciiUnchanged();
   for (Stage& stage : stages_) {
     if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
     std::vector<std::string_view> froms;
@@ -325,6 +326,16 @@ void LoadWhole(const String255& line, WorkLine* work) {
   ClearBehind(work);
 }
 
+bool AnyHighByte(const String255& line) {
+  unsigned any = 0;
+  for (int block = 0; block < line.size(); block += 16) {
+    unsigned high = platform::HighBits(platform::Load16(line.data() + block));
+    if (line.size() - block < 16) high &= (1u << (line.size() - block)) - 1;
+    any |= high;
+  }
+  return any != 0;
+}
+
 void StoreWhole(const WorkLine& work, String255* line) {
   for (int i = 0; i < 256; i += 32) std::memcpy(line->data() + i, work.bytes + i, 32);
   line->SetSize(work.size);
@@ -335,6 +346,8 @@ void StoreWhole(const WorkLine& work, String255* line) {
 bool LineTranslator::Apply(String255* line) const {
   static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
   if (stages_.empty()) return false;
+  // Most lines of a text hold no byte from 128 up, which a code page map leaves as it is.
+  if (onlyMaps_ && !plain_ && ascii_ && !AnyHighByte(*line)) return false;
   WorkLine first, second;
   LoadWhole(*line, &first);
   Lines lines = {&first, &second};

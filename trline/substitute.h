@@ -90,6 +90,7 @@ class LineTranslator {
   // Per searched run, its recent words: a translator is used by one thread at a time.
   mutable std::vector<WordMemo> memos_;
   bool onlyMaps_ = true;
+  bool ascii_ = true;  // every map leaves the bytes below 128 as they are
 };
 
 }  // namespace trline
