@@ -101,6 +101,11 @@ size_t BlockTranslator::ToStringsBy16(const unsigned char* in, size_t n, char* o
   for (; i + 32 <= n; i += 16) {
     const unsigned char* sixteen = in + i;
     unsigned changing = Changing<kCompared>(sixteen);
+    if (changing == 0) {
+      Store16(o, Load16(sixteen));
+      o += 16;
+      continue;
+    }
     unsigned beyondFew = changing;  // without its lowest kFewChanging bits
     for (int k = 0; k < kFewChanging; ++k) beyondFew &= beyondFew - 1;
     if (beyondFew != 0) {

@@ -47,6 +47,8 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   if (strings.size() > kMaxStrings) return false;
   // The classes: each byte that some string holds is a class of its own, the rest class 0.
   classOf_.fill(0);
+  lowest_ = 255;
+  highest_ = 0;
   uint32_t actualClasses = 1;
   size_t totalLength = 0;
   longest_ = 0;
@@ -55,6 +57,8 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
     longest_ = std::max(longest_, s.size());
     for (unsigned char c : s) {
       if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(actualClasses++);
+      lowest_ = std::min(lowest_, c);
+      highest_ = std::max(highest_, c);
     }
   }
   // A power of two, so that a state's number is its row offset shifted.
@@ -162,38 +166,6 @@ void MultiSearch::CollectInto(std::string_view text, Found* found) const {
 }
 
 template <int kWords>
-bool MultiSearch::NextWordInto(std::string_view line, int* from, int* begin, int* end, Found* found) const {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
-  const int size = static_cast<int>(line.size());
-  const uint16_t* next = next_.data();
-  int p = *from;
-  while (p < size) {
-    while (p < size && classOf_[bytes[p]] == 0) ++p;
-    const int start = p;
-    Gathered<kWords> gathered;
-    uint64_t any = 0;
-    uint32_t state = 0;
-    for (; p < size; ++p) {
-      const uint32_t c = classOf_[bytes[p]];
-      if (c == 0) break;
-      state = next[(state << shift_) + c];
-      if (state < firstEnding_) continue;
-      gathered.Add(&ends_[static_cast<size_t>(state) * kWords]);
-      any = 1;
-    }
-    if (any) {
-      gathered.AddTo(found);
-      *begin = start;
-      *end = p;
-      *from = p;
-      return true;
-    }
-  }
-  *from = size;
-  return false;
-}
-
-template <int kWords>
 void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
   const int size = static_cast<int>(line.size());
@@ -226,19 +198,6 @@ void MultiSearch::Collect(std::string_view text, Found* found) const {
       return CollectInto<4>(text, found);
     default:
       return CollectInto<8>(text, found);
-  }
-}
-
-bool MultiSearch::NextWord(std::string_view line, int* from, int* begin, int* end, Found* found) const {
-  switch (words_) {
-    case 1:
-      return NextWordInto<1>(line, from, begin, end, found);
-    case 2:
-      return NextWordInto<2>(line, from, begin, end, found);
-    case 4:
-      return NextWordInto<4>(line, from, begin, end, found);
-    default:
-      return NextWordInto<8>(line, from, begin, end, found);
   }
 }
 

@@ -23,11 +23,6 @@ class MultiSearch {
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
   void Collect(std::string_view text, Found* found) const;
-  /// Finds, from *from on, the next word of the line in which some string occurs, a word
-  /// being a longest run of bytes that strings hold: sets [*begin, *end) to it, adds to
-  /// `found` the strings that occur in it, and moves *from past it; false when there is
-  /// none. No match crosses the bytes between words.
-  bool NextWord(std::string_view line, int* from, int* begin, int* end, Found* found) const;
   /// Adds to `found` the index of every string that occurs in the line overlapping its
   /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
   /// no further back than a string can reach and stops where no match can overlap.
@@ -38,12 +33,13 @@ class MultiSearch {
   size_t words() const { return static_cast<size_t>(words_); }
   /// True when some string holds the byte.
   bool InSomeString(unsigned char c) const { return classOf_[c] != 0; }
+  /// The lowest and the highest byte that strings hold (lowest > highest when none does).
+  unsigned char lowest() const { return lowest_; }
+  unsigned char highest() const { return highest_; }
 
  private:
   template <int kWords>
   void CollectInto(std::string_view text, Found* found) const;
-  template <int kWords>
-  bool NextWordInto(std::string_view line, int* from, int* begin, int* end, Found* found) const;
   template <int kWords>
   void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
 
@@ -60,6 +56,8 @@ class MultiSearch {
   std::vector<uint64_t> ends_;
   int words_ = 1;
   size_t longest_ = 0;
+  unsigned char lowest_ = 255;
+  unsigned char highest_ = 0;
 };
 
 }  // namespace trline

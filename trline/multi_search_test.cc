@@ -43,6 +43,36 @@ TEST(MultiSearch, FindsEveryOccurringStringAndKeepsWhatWasFound) {
   }
 }
 
+// Every string with an occurrence that overlaps the positions is found, and nothing that
+// does not occur at all; the search may find others that occur elsewhere.
+TEST(MultiSearch, FindsAroundPositionsWhatOverlapsThem) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<std::string> strings;
+    const int count = std::uniform_int_distribution<>(1, 70)(random);
+    for (int i = 0; i < count; ++i) strings.push_back(RandomText(random, 1, 6, "abc"));
+    std::vector<std::string_view> views(strings.begin(), strings.end());
+    trline::MultiSearch search;
+    ASSERT_TRUE(search.Build(views, 1 << 20));
+    // Bytes that no string holds stop the search, as blanks do in text.
+    const std::string line = RandomText(random, 0, 80, "abcab ");
+    const int begin = static_cast<int>(random() % (line.size() + 1));
+    const int end = begin + static_cast<int>(random() % (line.size() - begin + 1));
+    trline::MultiSearch::Found found = {};
+    search.CollectOverlapping(line, begin, end, &found);
+    for (int i = 0; i < count; ++i) {
+      bool overlaps = false, occurs = false;
+      for (size_t p = line.find(strings[i]); p != std::string::npos; p = line.find(strings[i], p + 1)) {
+        occurs = true;
+        overlaps = overlaps || (static_cast<int>(p) < end && static_cast<int>(p + strings[i].size()) > begin);
+      }
+      const bool isFound = found[i / 64] >> (i % 64) & 1;
+      ASSERT_TRUE(isFound || !overlaps) << "trial " << trial << ": " << strings[i] << " in " << line;
+      ASSERT_TRUE(occurs || !isFound) << "trial " << trial << ": " << strings[i] << " in " << line;
+    }
+  }
+}
+
 TEST(MultiSearch, RefusesTablesBeyondItsBudgetOrItsCount) {
   std::vector<std::string> strings;
   for (int i = 0; i < 512; ++i) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/byte_vectors.h"
+
 namespace trline {
 namespace {
 
@@ -15,6 +17,8 @@ using platform::String255;
 constexpr int kMinSearchGroup = 8;
 // The most that one automaton's tables may take.
 constexpr size_t kSearchBudget = 1 << 20;
+// A range of byte values narrower than this is found sixteen bytes at a time.
+constexpr int kNarrowRange = 48;
 // A line (or word) of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
 
@@ -85,6 +89,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     Stage& group = stages_.back();
     group.count = i + 1 - group.index;
   }
+  for (const ByteMap& map : maps_) ascii_ = ascii_ && map.asciiUnchanged();
   for (Stage& stage : stages_) {
     if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
     std::vector<std::string_view> froms;
@@ -205,6 +210,30 @@ int NextBit(const uint64_t (&bits)[4], int p, bool value) {
   return 256;
 }
 
+
+// Marks the bytes of the words: those that from-strings hold or, sixteen at a time,
+// those in the range of values from the lowest to the highest of them, where it is a
+// narrow one (letters). A byte of the range that no from-string holds is part of no
+// match and changed by no replacement, so the words it joins are still translated
+// each as one.
+template <Scan kScan>
+void MarkWords(const MultiSearch& search, const WorkLine& line, uint64_t (&inWord)[4]) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
+  const int width = search.highest() - search.lowest();
+  if (kScan == Scan::kVector && width >= 0 && width < kNarrowRange) {
+    const platform::Bytes16 lowest = platform::EveryByte(search.lowest());
+    const platform::Bytes16 widest = platform::EveryByte(static_cast<unsigned char>(width));
+    for (int block = 0; block < line.size; block += 16) {
+      const platform::Bytes16 above = platform::Load16(bytes + block) - lowest;  // wraps below
+      const unsigned in = platform::HighBits(above <= widest);
+      inWord[block >> 6] |= uint64_t{in} << (block & 63);
+    }
+    if (line.size < 256) inWord[line.size >> 6] &= (uint64_t{1} << (line.size & 63)) - 1;
+    return;
+  }
+  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+}
+
 }  // namespace
 
 // No match crosses a byte that no from-string of the run holds, and no replacement
@@ -220,9 +249,8 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
   WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
   uint64_t inWord[4] = {};
-  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+  MarkWords<kScan>(search, line, inWord);
   WorkLine& out = *lines->spare;
   WorkLine first, second;
   int copied = 0, written = 0, bound = line.size;
@@ -290,15 +318,26 @@ void LineTranslator::ApplyMap(const ByteMap& map, Lines* lines) const {
 
 namespace {
 
-// A String255 holds 256 bytes of storage, so whole 32-byte moves stay within it.
+// A String255 holds 256 bytes of storage: all of it is moved, in eight 32-byte moves,
+// which costs less than a loop whose end depends on the line's length.
 void LoadWhole(const String255& line, WorkLine* work) {
   work->size = line.size();
-  CopyWithRoom(work->bytes, line.data(), work->size);
+  for (int i = 0; i < 256; i += 32) std::memcpy(work->bytes + i, line.data() + i, 32);
   ClearBehind(work);
 }
 
+bool AnyHighByte(const String255& line) {
+  unsigned any = 0;
+  for (int block = 0; block < line.size(); block += 16) {
+    unsigned high = platform::HighBits(platform::Load16(line.data() + block));
+    if (line.size() - block < 16) high &= (1u << (line.size() - block)) - 1;
+    any |= high;
+  }
+  return any != 0;
+}
+
 void StoreWhole(const WorkLine& work, String255* line) {
-  CopyWithRoom(line->data(), work.bytes, work.size);
+  for (int i = 0; i < 256; i += 32) std::memcpy(line->data() + i, work.bytes + i, 32);
   line->SetSize(work.size);
 }
 
@@ -307,6 +346,8 @@ void StoreWhole(const WorkLine& work, String255* line) {
 bool LineTranslator::Apply(String255* line) const {
   static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
   if (stages_.empty()) return false;
+  // Most lines of a text hold no byte from 128 up, which a code page map leaves as it is.
+  if (onlyMaps_ && !plain_ && ascii_ && !AnyHighByte(*line)) return false;
   WorkLine first, second;
   LoadWhole(*line, &first);
   Lines lines = {&first, &second};

@@ -23,9 +23,11 @@ platform::String255 Substitute(const table::TranslationString& from,
 
 /// A table prepared for many lines: gives exactly what Substitute with each translation
 /// in table order gives. Runs of translations of one byte into one byte or none become a
-/// single byte map. Of a long run of other translations, one search finds those whose
-/// from-string occurs in the line; each one replaced changes a few windows of the line,
-/// which are searched again for the translations after it.
+/// single byte map. A long run of other translations works on the words of the line
+/// (runs of the bytes its from-strings hold): one search of a word finds the
+/// translations that occur in it, and after each replacement the word is searched again;
+/// a word seen lately is looked up instead. Where the line could pass 255 characters on
+/// the way, the whole line is worked on, searched again around each replacement.
 class LineTranslator {
  public:
   /// Prepares the table, which must outlive the translator; `plain` takes the paths
@@ -90,6 +92,7 @@ class LineTranslator {
   // Per searched run, its recent words: a translator is used by one thread at a time.
   mutable std::vector<WordMemo> memos_;
   bool onlyMaps_ = true;
+  bool ascii_ = true;  // every map leaves the bytes below 128 as they are
 };
 
 }  // namespace trline

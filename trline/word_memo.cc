@@ -49,9 +49,10 @@ size_t WordMemo::BucketOf(const Key& key) {
   return static_cast<size_t>(h >> 52) & (kBuckets - 1);
 }
 
+// Without a branch: the words of text have every length, and most are found.
 bool WordMemo::Holds(const Entry& entry, const Key& key) {
-  return entry.keySize == key.size && entry.key[0] == key.words[0] && entry.key[1] == key.words[1] &&
-         entry.key[2] == key.words[2];
+  return ((entry.keySize ^ key.size) | (entry.key[0] ^ key.words[0]) | (entry.key[1] ^ key.words[1]) |
+          (entry.key[2] ^ key.words[2])) == 0;
 }
 
 bool WordMemo::Find(std::string_view word, Result* result) {
@@ -63,8 +64,9 @@ bool WordMemo::Find(std::string_view word, Result* result) {
   }
   const Key key = KeyOf(word);
   const Entry* bucket = &entries_[2 * BucketOf(key)];
-  const Entry* entry = Holds(bucket[0], key) ? &bucket[0] : Holds(bucket[1], key) ? &bucket[1] : nullptr;
-  if (!entry) return false;
+  const bool first = Holds(bucket[0], key), second = Holds(bucket[1], key);
+  if (!(first | second)) return false;
+  const Entry* entry = first ? &bucket[0] : &bucket[1];
   ++hits_;
   *result = {std::string_view(entry->result, entry->resultSize), entry->longest, entry->unchanged};
   return true;

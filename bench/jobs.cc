@@ -1,0 +1,399 @@
+#include "bench/jobs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "bench/files.h"
+#include "bench/text.h"
+
+namespace bench {
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr const char* kGeneratorVersion = "xlt text 1";
+
+enum class Kind { kWords, kWordsLf, kDense, kPieces };
+
+std::string FileName(const char* prefix, double mib, const std::string& suffix = "") {
+  return std::string(prefix) + Fixed(mib, mib == std::floor(mib) ? 0 : 1) + suffix + ".txt";
+}
+
+// A table row of codes; an empty string is -1.
+std::string Row(std::string_view bytes) {
+  if (bytes.empty()) return "-1\r\n";
+  std::string row;
+  for (unsigned char c : bytes) {
+    if (!row.empty()) row += ' ';
+    row += std::to_string(c);
+  }
+  return row + "\r\n";
+}
+
+void WriteTable(const std::string& dir, const std::string& name, const std::string& title,
+                const Translations& table) {
+  std::string text = "! " + title + "\r\n";
+  for (const auto& [from, to] : table) text += Row(from) + Row(to);
+  WriteFile(Path(dir, name), text);
+}
+
+void WriteSedScript(const std::string& dir, const std::string& name, const Translations& table) {
+  std::string script;
+  for (const auto& [from, to] : table) script += "s/" + from + "/" + to + "/g\n";
+  WriteFile(Path(dir, name), script);
+}
+
+// The translations of a table file as xltgen writes it: rows of decimal codes, -1 for
+// nothing, "!" starting a comment.
+Translations ReadTable(const std::string& path) {
+  const std::string text = ReadFile(path);
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string row = text.substr(start, end - start);
+    start = end + 1;
+    row = row.substr(0, row.find('!'));
+    std::string codes;
+    bool any = false;
+    for (size_t i = 0; i < row.size();) {
+      if (row[i] == ' ' || row[i] == '\t' || row[i] == '\r' || row[i] == ',') {
+        ++i;
+        continue;
+      }
+      size_t used = 0;
+      const int code = std::stoi(row.substr(i), &used);
+      if (code >= 0) codes += static_cast<char>(code);
+      any = true;
+      i += used;
+    }
+    if (any) rows.push_back(codes);
+  }
+  if (rows.size() % 2) Fail(path + " has an unpaired row");
+  Translations table;
+  for (size_t i = 0; i < rows.size(); i += 2) table.emplace_back(rows[i], rows[i + 1]);
+  return table;
+}
+
+// A table that xltgen writes, for the programs and the character sets its arguments name.
+void Xltgen(const Options& options, const std::string& name, std::vector<std::string> arguments) {
+  Command command;
+  command.label = "xltgen for " + name;
+  command.argv = {options.binDir + "/xltgen"};
+  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
+  command.stdoutPath = Path(options.dataDir, name);
+  command.output = name;
+  Run(command, options.dataDir);
+}
+
+void WriteTables(const Options& options) {
+  const std::string& dir = options.dataDir;
+  WriteFile(Path(dir, "lfcrlf.xlt"), "! LF to CR LF\r\n10\r\n13 10\r\n");
+  WriteFile(Path(dir, "fox.xlt"), "! fox to wolf\r\n" + Row("fox") + Row("wolf"));
+  WriteFile(Path(dir, "e2e.xlt"), "! e to E\r\n" + Row("e") + Row("E"));
+  Xltgen(options, "utf8.xlt", {"--for", "trbyte", "CP437", "UTF-8"});
+  // As iconv -c does it: what Latin-1 lacks is dropped. xltgen orders the translations
+  // so that none changes the result of another, which sed needs as much as trline.
+  Xltgen(options, "latin1.xlt", {"--for", "trline", "--unmappable", "drop", "CP437", "ISO-8859-1"});
+  WriteSedScript(dir, "latin1.sed", ReadTable(Path(dir, "latin1.xlt")));
+  const Translations words = Words512();
+  WriteTable(dir, "w512.xlt", "512 words to capitals", words);
+  WriteSedScript(dir, "w512.sed", words);
+  const Translations pieces = Pieces512();
+  WriteTable(dir, "p512.xlt", "512 pieces of two and three letters", pieces);
+  WriteSedScript(dir, "p512.sed", pieces);
+}
+
+// Our program on a file pair: trline and trbyte take names relative to the directory.
+Command Ours(const Options& options, const std::string& program, const std::string& in,
+             const std::string& out, const std::string& table) {
+  Command c;
+  c.label = program + " " + table;
+  c.argv = {options.binDir + "/" + program, in, out, table, "/f"};
+  c.output = out;
+  c.role = Role::kOurs;
+  return c;
+}
+
+Command Filter(const std::string& label, std::vector<std::string> argv, const std::string& in,
+               const std::string& out, bool mustEqualOurs, Role role = Role::kPeer) {
+  Command c;
+  c.label = label;
+  c.argv = std::move(argv);
+  c.stdinPath = in;
+  c.stdoutPath = out;
+  c.output = out;
+  c.mustEqualOurs = mustEqualOurs;
+  c.role = role;
+  return c;
+}
+
+// The time of cat copying the file, as a filter must: read into memory and written out.
+// With an O_APPEND destination cat 9 does not hand the copy to the kernel
+// (copy_file_range), which no program that looks at the bytes can do.
+Command CatUserSpace(const std::string& in, const std::string& out) {
+  Command c = Filter("cat < in >> out (read, write)", {"cat"}, in, out, false, Role::kFloor);
+  c.appendOutput = true;
+  return c;
+}
+
+Command CatInKernel(const std::string& in, const std::string& out) {
+  return Filter("cat < in > out (copy_file_range)", {"cat"}, in, out, false, Role::kInfo);
+}
+
+// The floor of a file filter that reads and writes in the 4096-byte blocks of trbyte
+// and trline: one read and one write per block.
+Command DdBlocks(const std::string& in, const std::string& out) {
+  Command c = Filter("dd bs=4096", {"dd", "if=" + in, "of=" + out, "bs=4096", "status=none"}, "", "", false,
+                     Role::kFloor);
+  c.output = out;
+  return c;
+}
+
+// Counts the lines of the source and how many of them our output changed.
+std::string EveryLineTouched(const std::string& dir, const std::string& in, const std::string& out) {
+  BlockReader a(Path(dir, in)), b(Path(dir, out));
+  std::string lineA, lineB, bufferA, bufferB;
+  size_t posA = 0, posB = 0;
+  auto nextLine = [](BlockReader& reader, std::string& buffer, size_t& pos, std::string& line) {
+    line.clear();
+    for (;;) {
+      size_t nl = buffer.find('\n', pos);
+      if (nl != std::string::npos) {
+        line.append(buffer, pos, nl - pos + 1);
+        pos = nl + 1;
+        return true;
+      }
+      line.append(buffer, pos, std::string::npos);
+      buffer = reader.Next();
+      pos = 0;
+      if (buffer.empty()) return !line.empty();
+    }
+  };
+  uint64_t lines = 0, touched = 0;
+  while (nextLine(a, bufferA, posA, lineA)) {
+    if (!nextLine(b, bufferB, posB, lineB)) return "our output has fewer lines than the source";
+    ++lines;
+    if (lineA != lineB) ++touched;
+  }
+  if (touched != lines) {
+    return std::to_string(lines - touched) + " of " + std::to_string(lines) + " lines untouched";
+  }
+  return {};
+}
+
+// The source must hold what the job translates, or the comparison proves little.
+std::string Holds(const std::string& dir, const std::string& in, std::string_view what, uint64_t atLeast) {
+  BlockReader reader(Path(dir, in));
+  std::string carry;
+  uint64_t count = 0;
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
+    std::string text = carry + std::string(block);
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    carry = text.size() >= what.size() ? text.substr(text.size() - what.size() + 1) : text;
+  }
+  if (count < atLeast) return "the source holds too few of \"" + Printable(what) + "\"";
+  return {};
+}
+
+// Of the bytes of the source's first megabyte, the share from 128 up must be the one asked for.
+std::string HasDensity(const std::string& dir, const std::string& in, double percent) {
+  BlockReader reader(Path(dir, in));
+  uint64_t high = 0, all = 0;
+  for (std::string_view block = reader.Next(); !block.empty() && all < (1 << 20); block = reader.Next()) {
+    for (unsigned char c : block) high += c >= 128;
+    all += block.size();
+  }
+  const double share = 100.0 * static_cast<double>(high) / static_cast<double>(all);
+  if (std::fabs(share - percent) > 0.5) return "the source has " + Fixed(share, 2) + " % bytes from 128 up";
+  return {};
+}
+
+// Most translations must occur in most lines of the source: in the first 2000 lines, at
+// least half of the translations occur in more than half of them.
+std::string MostOccurInMost(const std::string& dir, const std::string& in, const Translations& table) {
+  BlockReader reader(Path(dir, in));
+  const std::string text(reader.Next());
+  std::vector<std::string> lines;
+  for (size_t start = 0; lines.size() < 2000;) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  size_t often = 0;
+  for (const auto& [from, to] : table) {
+    size_t in = 0;
+    for (const std::string& line : lines) in += line.find(from) != std::string::npos;
+    often += 2 * in > lines.size();
+  }
+  if (2 * often < table.size()) return std::to_string(often) + " translations occur in most lines";
+  return {};
+}
+
+}  // namespace
+
+Inputs InputsOf(const Options& options, double mib, bool ownSizes) {
+  Inputs inputs;
+  inputs.words = FileName("c", mib);
+  inputs.wordsLf = FileName("l", mib);
+  inputs.words512 = ownSizes ? FileName("w", options.words512MiB) : inputs.words;
+  inputs.dense = FileName("d", mib, "-" + Fixed(options.densityPercent, 1));
+  inputs.pieces = FileName("p", ownSizes ? options.piecesMiB : mib);
+  return inputs;
+}
+
+void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
+  if (mkdir(options.dataDir.c_str(), 0755) != 0 && errno != EEXIST) Fail("cannot create " + options.dataDir);
+  auto ensure = [&](const std::string& name, Kind kind, double mib) {
+    const std::string path = Path(options.dataDir, name);
+    const std::string stamp = path + ".stamp";
+    static const std::map<Kind, const char*> kRecipes = {
+        {Kind::kWords, " crlf "}, {Kind::kWordsLf, " lf "}, {Kind::kDense, " dense "}, {Kind::kPieces, " pieces "}};
+    std::string recipe = std::string(kGeneratorVersion) + kRecipes.at(kind) + Fixed(mib, 3);
+    if (kind == Kind::kDense) recipe += " " + Fixed(options.densityPercent, 2);
+    recipe += "\n";
+    if (Exists(path) && ReadFile(stamp) == recipe) return;
+    std::printf("generating %s (%.0f MiB) ...\n", path.c_str(), mib);
+    std::fflush(stdout);
+    const uint64_t bytes = static_cast<uint64_t>(mib * kMiB);
+    const uint64_t size = static_cast<uint64_t>(mib * 1024);
+    switch (kind) {
+      case Kind::kWords:
+        GenerateText(path, bytes, 0xC0FFEE + size, true);
+        break;
+      case Kind::kWordsLf:
+        GenerateText(path, bytes, 0xF00D + size, false);
+        break;
+      case Kind::kDense:
+        GenerateDenseCodePage(path, bytes, 0xD0C437 + size, options.densityPercent);
+        break;
+      case Kind::kPieces:
+        GeneratePieceText(path, bytes, 0x91ECE5 + size);
+        break;
+    }
+    WriteFile(stamp, recipe);
+  };
+  // The size of an input is in its name: the number after its first letter.
+  auto mibOf = [](const std::string& name) { return std::atof(name.c_str() + 1); };
+  for (const Inputs& inputs : sizes) {
+    ensure(inputs.words, Kind::kWords, mibOf(inputs.words));
+    ensure(inputs.wordsLf, Kind::kWordsLf, mibOf(inputs.wordsLf));
+    if (inputs.words512 != inputs.words) ensure(inputs.words512, Kind::kWords, mibOf(inputs.words512));
+    ensure(inputs.dense, Kind::kDense, mibOf(inputs.dense));
+    ensure(inputs.pieces, Kind::kPieces, mibOf(inputs.pieces));
+  }
+  WriteTables(options);
+}
+
+std::vector<Job> MakeJobs(const Options& options, const Inputs& inputs) {
+  const std::string& big = inputs.words;
+  const std::string& bigLf = inputs.wordsLf;
+  const std::string& words = inputs.words512;
+  const std::string& dense = inputs.dense;
+  const std::string& pieces = inputs.pieces;
+  std::vector<Job> jobs;
+  {
+    Job job{"lf-crlf", "LF -> CR LF", bigLf, {}, {}, {}};
+    Command ours = Filter("trpipe lfcrlf.xlt", {options.binDir + "/trpipe", "lfcrlf.xlt"}, bigLf, "o-trpipe.txt",
+                          false, Role::kOurs);
+    job.commands = {ours, Filter("unix2dos", {"unix2dos"}, bigLf, "o-unix2dos.txt", true),
+                    CatUserSpace(bigLf, "o-cat.txt"), CatInKernel(bigLf, "o-catk.txt")};
+    job.targets = {{Target::kFasterBy, 1, 5}, {Target::kAtMost, 2, 2}};
+    job.check = [bigLf](const std::string& dir) { return Holds(dir, bigLf, "\n", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"fox-wolf", "one word -> another", bigLf, {}, {}, {}};
+    Command ours = Filter("trpipe fox.xlt", {options.binDir + "/trpipe", "fox.xlt"}, bigLf, "o-trpipe.txt", false,
+                          Role::kOurs);
+    job.commands = {ours, Filter("sed s/fox/wolf/g", {"sed", "s/fox/wolf/g"}, bigLf, "o-sed.txt", true),
+                    CatUserSpace(bigLf, "o-cat.txt"), CatInKernel(bigLf, "o-catk.txt")};
+    job.targets = {{Target::kFasterBy, 1, 5}, {Target::kAtMost, 2, 1.5}};
+    job.check = [bigLf](const std::string& dir) { return Holds(dir, bigLf, "fox", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"cp437-utf8", "CP437 -> UTF-8", big, {}, {}, {}};
+    job.commands = {Ours(options, "trbyte", big, "o-trbyte.txt", "utf8.xlt"),
+                    Filter("iconv -f CP437 -t UTF-8", {"iconv", "-f", "CP437", "-t", "UTF-8"}, big, "o-iconv.txt", true),
+                    DdBlocks(big, "o-dd.txt")};
+    job.targets = {{Target::kFasterBy, 1, 3}};
+    job.check = [big](const std::string& dir) { return Holds(dir, big, "\x82", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"one-byte", "one byte -> another", big, {}, {}, {}};
+    job.commands = {Ours(options, "trbyte", big, "o-trbyte.txt", "e2e.xlt"),
+                    Filter("tr e E", {"tr", "e", "E"}, big, "o-tr.txt", true), DdBlocks(big, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 1, 1}};
+    job.check = [big](const std::string& dir) { return Holds(dir, big, "e", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"cp437-latin1", "CP437 -> Latin-1, CR LF text", big, {}, {}, {}};
+    job.commands = {Ours(options, "trline", big, "o-trline.txt", "latin1.xlt"),
+                    Filter("sed -f latin1.sed (128 s///g)", {"sed", "-f", "latin1.sed"}, big, "o-sed.txt", true),
+                    Filter("iconv -c -f CP437 -t LATIN1", {"iconv", "-c", "-f", "CP437", "-t", "LATIN1"}, big,
+                           "o-iconv.txt", true),
+                    DdBlocks(big, "o-dd.txt")};
+    job.targets = {{Target::kFasterBy, 1, 20}, {Target::kAtMost, 2, 1.5}};
+    job.check = [big](const std::string& dir) { return Holds(dir, big, "\xC4", 10); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"words512", "512 translations, every line touched", words, {}, {}, {}};
+    job.commands = {Ours(options, "trline", words, "o-trline.txt", "w512.xlt"),
+                    Filter("sed -f w512.sed (512 s///g)", {"sed", "-f", "w512.sed"}, words, "o-sed.txt", true),
+                    DdBlocks(words, "o-dd.txt")};
+    job.targets = {{Target::kFasterBy, 1, 10}, {Target::kAtLeastMBs, 0, 100}};
+    job.check = [words](const std::string& dir) { return EveryLineTouched(dir, words, "o-trline.txt"); };
+    jobs.push_back(job);
+  }
+  {
+    const double density = options.densityPercent;
+    Job job{"dense-utf8", "CP437 -> UTF-8, " + Fixed(density, 0) + " % of the bytes from 128 up", dense, {}, {}, {}};
+    job.commands = {Ours(options, "trbyte", dense, "o-trbyte.txt", "utf8.xlt"),
+                    Filter("iconv -f CP437 -t UTF-8", {"iconv", "-f", "CP437", "-t", "UTF-8"}, dense, "o-iconv.txt", true),
+                    DdBlocks(dense, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 2, 1.15}};
+    job.check = [dense, density](const std::string& dir) { return HasDensity(dir, dense, density); };
+    jobs.push_back(job);
+  }
+  {
+    const double density = options.densityPercent;
+    Job job{"dense-latin1", "CP437 -> Latin-1, " + Fixed(density, 0) + " % of the bytes from 128 up", dense, {}, {}, {}};
+    job.commands = {Ours(options, "trline", dense, "o-trline.txt", "latin1.xlt"),
+                    Filter("iconv -c -f CP437 -t LATIN1", {"iconv", "-c", "-f", "CP437", "-t", "LATIN1"}, dense,
+                           "o-iconv.txt", true),
+                    DdBlocks(dense, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.7}, {Target::kAtMost, 2, 1.6}};
+    job.check = [dense, density](const std::string& dir) { return HasDensity(dir, dense, density); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"pieces512", "512 translations of 2- and 3-letter pieces, most in most lines", pieces, {}, {}, {}};
+    job.commands = {Ours(options, "trline", pieces, "o-trline.txt", "p512.xlt"),
+                    Filter("sed -f p512.sed (512 s///g)", {"sed", "-f", "p512.sed"}, pieces, "o-sed.txt", true),
+                    DdBlocks(pieces, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.03}, {Target::kAtLeastMBs, 0, 30}};
+    job.check = [pieces](const std::string& dir) { return MostOccurInMost(dir, pieces, Pieces512()); };
+    jobs.push_back(job);
+  }
+  if (!options.only.empty()) {
+    std::vector<Job> chosen;
+    for (Job& job : jobs) {
+      if (options.only.count(job.name)) chosen.push_back(job);
+    }
+    if (chosen.size() != options.only.size()) Fail("unknown job in --only");
+    jobs = chosen;
+  }
+  return jobs;
+}
+
+}  // namespace bench
