@@ -139,7 +139,8 @@ std::string PeersScript(const std::vector<std::vector<std::string>>& rows, const
   script += "set xlabel 'seconds'\nset lmargin 34\nset offsets 0, graph 0.12, 0.5, 0.5\n";
   for (const std::string& job : order) {
     const auto& commands = byJob[job];
-    std::string data = "$" + std::string("d") + std::to_string(&job - &order[0]);
+    std::string data = "$d";  // appended to, not prefixed: g++ 12 -O3 misreads a prefix as overlapping
+    data += std::to_string(&job - &order[0]);
     script += data + " << EOD\n";
     for (size_t i = 0; i < commands.size(); ++i) {
       const auto& c = commands[i];
