@@ -1,5 +1,6 @@
 #include "filter/source_checks.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,20 +22,64 @@ using common::WriteLine;
 
 using platform::Bytes16;
 
-// True when the bytes hold a control code other than 7, 9, 10, 12, 13 and 27 (Ctrl-Z
-// never reaches here: the text ends before it). Sixteen bytes at a time are tested
-// without branches, the rest one by one.
-bool HasForbiddenCode(std::string_view bytes) {
-  auto forbidden = [](auto c) {
-    return (c < 32) & (c != 7) & (c != 9) & (c != 10) & (c != 12) & (c != 13) & (c != 27);
-  };
-  Bytes16 found = {};
-  size_t i = 0;
-  for (; i + 16 <= bytes.size(); i += 16) found |= forbidden(platform::Load16(bytes.data() + i));
-  bool any = platform::HighBits(found) != 0;
-  for (; i < bytes.size(); ++i) any = any || forbidden(static_cast<unsigned char>(bytes[i]));
-  return any;
+// The control codes that a text may hold: a mask of them in a block, or a truth.
+template <typename Byte>
+auto Allowed(Byte c) {
+  return (c == 7) | (c == 9) | (c == 10) | (c == 12) | (c == 13) | (c == 27);
 }
+
+// The text test of a stream, a chunk at a time: it fails at a control code other than 7,
+// 9, 10, 12, 13 and 27 (Ctrl-Z never reaches here: the text ends before it), or at a line
+// longer than 254 characters with its CR LF, where only that pair ends a line. Sixteen
+// bytes are tested at a time and 64 measured at a time, without a branch on the text.
+class TextTest {
+ public:
+  // Takes the next chunk; false once the text has failed.
+  bool Take(std::string_view chunk) {
+    const char* bytes = chunk.data();
+    size_t i = 0;
+    Bytes16 forbidden = {};
+    for (; i + 64 <= chunk.size(); i += 64) {
+      uint64_t feeds = 0, returns = 0;
+      for (size_t k = 0; k < 64; k += 16) {
+        const Bytes16 block = platform::Load16(bytes + i + k);
+        forbidden |= (block < platform::EveryByte(32)) & ~Allowed(block);
+        feeds |= uint64_t{platform::HighBits(block == platform::EveryByte('\n'))} << k;
+        returns |= uint64_t{platform::HighBits(block == platform::EveryByte('\r'))} << k;
+      }
+      Ends(i, feeds & (returns << 1 | previousReturn_));
+      previousReturn_ = returns >> 63;
+    }
+    bool clean = platform::HighBits(forbidden) == 0;
+    for (; i < chunk.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      clean = clean && !(c < 32 && !Allowed(c));
+      Ends(i, c == '\n' && previousReturn_ ? 1 : 0);
+      previousReturn_ = c == '\r';
+    }
+    offset_ += chunk.size();
+    return clean && !tooLong_ && offset_ - lineStart_ <= kLongest;
+  }
+
+ private:
+  static constexpr uint64_t kLongest = 254;
+
+  // The lines that end at the set bits of `ends` (the place of each LF after a CR), from
+  // `at` of the chunk: only the first can be long, the others lie within the 64 bytes.
+  void Ends(size_t at, uint64_t ends) {
+    const uint64_t base = offset_ + at;
+    const uint64_t first = base + static_cast<uint64_t>(std::countr_zero(ends)) + 1;
+    const uint64_t last = base + 64 - static_cast<uint64_t>(std::countl_zero(ends));
+    const bool any = ends != 0;
+    tooLong_ = tooLong_ | (any & (first - lineStart_ > kLongest));
+    lineStart_ = any ? last : lineStart_;
+  }
+
+  uint64_t offset_ = 0;        // of the chunk in the text
+  uint64_t lineStart_ = 0;     // where the line now read began
+  uint64_t previousReturn_ = 0;  // 1 when the byte before the chunk's next was a CR
+  bool tooLong_ = false;
+};
 
 [[noreturn]] void BeepAndEnd(const common::Messages& messages) {
   common::Beep(messages);
@@ -99,31 +144,17 @@ bool IsTextFile(std::string_view name) {
   platform::TextIn in;
   if (in.Open(name, buffer) != 0) return true;
   // A forbidden code anywhere, or a line longer than 254 characters counted with its
-  // CR LF (only that pair ends a line here), fails the test; the scan stops at the first.
+  // CR LF, fails the test; the scan stops at the first.
+  TextTest test;
   bool text = true;
-  size_t current = 0;  // the characters of the line so far
-  char previous = 0;
-  while (text) {
+  for (;;) {
     std::string_view chunk;
     platform::xCheck(in.ReadChunk(&chunk));
     if (chunk.empty()) break;
-    if (HasForbiddenCode(chunk)) {
+    if (!test.Take(chunk)) {
       text = false;
       break;
     }
-    size_t pos = 0;
-    while (const void* found = std::memchr(chunk.data() + pos, '\n', chunk.size() - pos)) {
-      size_t lf = static_cast<size_t>(static_cast<const char*>(found) - chunk.data());
-      char beforeLf = lf > 0 ? chunk[lf - 1] : previous;
-      current += lf - pos + 1;
-      pos = lf + 1;
-      if (beforeLf != '\r') continue;
-      if (current > 254) break;
-      current = 0;
-    }
-    if (current <= 254) current += chunk.size() - pos;
-    if (current > 254) text = false;
-    previous = chunk.back();
   }
   platform::xCheck(in.Close());
   return text;

@@ -15,6 +15,13 @@ bool IsText(const std::string& content) {
   return filter::IsTextFile("s.txt");
 }
 std::string Line(int length) { return std::string(length, 'x') + "\r\n"; }
+// Lines of 3843 bytes, so that the CR of a line of 252 after them is the last byte of
+// the first 4096 read, and its LF the first of the next.
+std::string UpToTheBlockEdge() {
+  std::string text;
+  for (int i = 0; i < 38; ++i) text += Line(98);
+  return text + Line(41);
+}
 }  // namespace
 
 TEST(IsTextFile, MeasuresLinesWithTheirCrLfAndRefusesControlCodes) {
@@ -37,6 +44,9 @@ TEST(IsTextFile, MeasuresLinesWithTheirCrLfAndRefusesControlCodes) {
       {std::string(150, 'x') + "\n" + std::string(149, 'x') + "\n", false},  // LF alone ends no line
       {std::string(150, 'x') + "\r\n" + std::string(149, 'x') + "\r\n", true},
       {std::string(200, 'x') + "\r" + std::string(100, 'x'), false},  // nor does CR alone
+      {UpToTheBlockEdge() + Line(252) + Line(252), true},  // a CR LF across two blocks
+      {UpToTheBlockEdge() + Line(253), false},
+      {UpToTheBlockEdge() + std::string(252, 'x') + "\n\r\n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsText(c.content), c.text) << c.content.substr(0, 20);
 }

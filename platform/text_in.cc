@@ -13,8 +13,8 @@ constexpr char kLF = 10;
 int TextIn::Open(std::string_view name, std::span<char> buffer) {
   buffer_ = buffer.data();
   capacity_ = buffer.size();
-  pos_ = length_ = 0;
-  physicalEnd_ = textEnded_ = false;
+  pos_ = textLength_ = 0;
+  physicalEnd_ = markInBuffer_ = textEnded_ = false;
   return OpenForReading(name, &file_);
 }
 
@@ -22,57 +22,48 @@ void TextIn::Attach(DosFile file, std::span<char> buffer) {
   file_ = std::move(file);
   buffer_ = buffer.data();
   capacity_ = buffer.size();
-  pos_ = length_ = 0;
-  physicalEnd_ = textEnded_ = false;
+  pos_ = textLength_ = 0;
+  physicalEnd_ = markInBuffer_ = textEnded_ = false;
 }
 
-int TextIn::Fill(bool* any) {
-  if (pos_ < length_) {
-    *any = true;
+int TextIn::Refill(bool* any) {
+  *any = false;
+  if (physicalEnd_ || textEnded_) return 0;
+  if (markInBuffer_) {
+    textEnded_ = true;  // the Ctrl-Z is next
     return 0;
   }
-  *any = false;
-  if (physicalEnd_) return 0;
   size_t got = 0;
   int result = ReadBlock(file_, buffer_, capacity_, &got);
   if (result != 0) return result;
   pos_ = 0;
-  length_ = got;
   physicalEnd_ = got == 0;
-  *any = got > 0;
+  // The text of the block ends at its first Ctrl-Z: one search a block, none a line.
+  const void* mark = std::memchr(buffer_, kCtrlZ, got);
+  markInBuffer_ = mark != nullptr;
+  textLength_ = markInBuffer_ ? static_cast<size_t>(static_cast<const char*>(mark) - buffer_) : got;
+  textEnded_ = markInBuffer_ && textLength_ == 0;
+  *any = textLength_ > 0;
   return 0;
 }
 
 int TextIn::AtEnd(bool* atEnd) {
-  *atEnd = true;
-  if (textEnded_) return 0;
   bool any = false;
-  if (int result = Fill(&any); result != 0) return result;
-  if (!any) return 0;
-  if (buffer_[pos_] == kCtrlZ) {
-    textEnded_ = true;
-    return 0;
-  }
-  *atEnd = false;
-  return 0;
+  int result = Fill(&any);
+  *atEnd = !any;
+  return result;
 }
 
 int TextIn::ReadLine(String255* line) {
   line->Clear();
-  while (!textEnded_) {
+  for (;;) {
     bool any = false;
     if (int result = Fill(&any); result != 0) return result;
     if (!any) return 0;
     const char* start = buffer_ + pos_;
-    size_t available = length_ - pos_;
+    const size_t available = textLength_ - pos_;
     const char* cr = static_cast<const char*>(std::memchr(start, kCR, available));
-    size_t span = cr ? static_cast<size_t>(cr - start) : available;
-    if (const void* z = std::memchr(start, kCtrlZ, span)) {
-      line->Append(std::string_view(start, static_cast<const char*>(z) - start));
-      pos_ += static_cast<const char*>(z) - start;
-      textEnded_ = true;
-      return 0;
-    }
+    const size_t span = cr ? static_cast<size_t>(cr - start) : available;
     line->Append(std::string_view(start, span));
     pos_ += span;
     if (cr) {
@@ -83,23 +74,15 @@ int TextIn::ReadLine(String255* line) {
       return 0;
     }
   }
-  return 0;
 }
 
 int TextIn::ReadChunk(std::string_view* chunk) {
   *chunk = {};
-  if (textEnded_) return 0;
   bool any = false;
   if (int result = Fill(&any); result != 0) return result;
   if (!any) return 0;
-  const char* start = buffer_ + pos_;
-  size_t available = length_ - pos_;
-  if (const void* z = std::memchr(start, kCtrlZ, available)) {
-    available = static_cast<const char*>(z) - start;
-    textEnded_ = true;
-  }
-  *chunk = std::string_view(start, available);
-  pos_ += available;
+  *chunk = std::string_view(buffer_ + pos_, textLength_ - pos_);
+  pos_ = textLength_;
   return 0;
 }
 

@@ -34,16 +34,23 @@ class TextIn {
   DosFile& file() { return file_; }
 
  private:
-  // Makes buffered bytes available; *any is false at the physical end.
-  int Fill(bool* any);
+  // Makes text available; *any is false at the end of the text. The common case, text
+  // left in the buffer, costs no call.
+  int Fill(bool* any) {
+    *any = pos_ < textLength_;
+    return *any ? 0 : Refill(any);
+  }
+  // Reads the next block once the buffered text is used up.
+  int Refill(bool* any);
 
   DosFile file_;
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
   size_t pos_ = 0;
-  size_t length_ = 0;
+  size_t textLength_ = 0;     // the buffered bytes before the first Ctrl-Z among them
   bool physicalEnd_ = false;
-  bool textEnded_ = false;  // a Ctrl-Z was reached
+  bool markInBuffer_ = false;  // a Ctrl-Z stands at textLength_
+  bool textEnded_ = false;     // a Ctrl-Z was reached
 };
 
 /// Opens a text file for reading through the caller's buffer under the I/O check (a

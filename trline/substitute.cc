@@ -326,6 +326,39 @@ void LoadWhole(const String255& line, WorkLine* work) {
   ClearBehind(work);
 }
 
+// A single map is applied to the line where it stands: each byte looked up is replaced
+// in place, or deleted, the bytes after it then moving up. Where the map leaves the bytes
+// below 128 alone, only the bytes from 128 up are looked up, found sixteen at a time.
+void MapInPlace(const ByteMap& map, bool plain, String255* line) {
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(line->data());
+  const int size = line->size();
+  const std::array<uint8_t, 256>& to = map.to();
+  const std::array<uint8_t, 256>& keep = map.keep();
+  int gap = 0;   // the bytes deleted so far
+  int done = 0;  // the bytes before this have been moved up by the gap
+  auto change = [&](int at) {
+    // The runs between the bytes looked up are short: moved up byte by byte.
+    if (gap > 0) {
+      for (int i = done; i < at; ++i) bytes[i - gap] = bytes[i];
+    }
+    const unsigned char c = bytes[at];
+    bytes[at - gap] = to[c];
+    gap += 1 - keep[c];
+    done = at + 1;
+  };
+  if (plain || !map.asciiUnchanged()) {
+    for (int at = 0; at < size; ++at) change(at);
+  } else {
+    for (int block = 0; block < size; block += 16) {
+      unsigned high = platform::HighBits(platform::Load16(bytes + block));
+      if (size - block < 16) high &= (1u << (size - block)) - 1;
+      for (; high != 0; high &= high - 1) change(block + std::countr_zero(high));
+    }
+  }
+  if (gap > 0) std::memmove(bytes + done - gap, bytes + done, static_cast<size_t>(size - done));
+  line->SetSize(size - gap);
+}
+
 bool AnyHighByte(const String255& line) {
   unsigned any = 0;
   for (int block = 0; block < line.size(); block += 16) {
@@ -347,6 +380,10 @@ bool LineTranslator::Apply(String255* line) const {
   static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
   if (stages_.empty()) return false;
   // Most lines of a text hold no byte from 128 up, which a code page map leaves as it is.
+  if (onlyMaps_ && stages_.size() == 1) {
+    MapInPlace(maps_.front(), plain_, line);
+    return false;
+  }
   if (onlyMaps_ && !plain_ && ascii_ && !AnyHighByte(*line)) return false;
   WorkLine first, second;
   LoadWhole(*line, &first);

@@ -133,6 +133,30 @@ TEST(LineTranslator, MapsBytesToNothingAsDeletions) {
   EXPECT_EQ(Apply({{"\x82", "e"}}, line), "eabcdefghijklmnopeqrstuvwxyz0123456789e");
 }
 
+// A table of one-byte translations is one map, applied where the line stands: bytes
+// changed, deleted (the rest moving up), and bytes from 128 up found sixteen at a time
+// where the map leaves ASCII alone.
+TEST(LineTranslator, AppliesASingleMapAsThePlainModelDoes) {
+  std::mt19937 random(128);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const bool asciiToo = trial % 4 == 0;
+    models::Pairs pairs;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      const char from = static_cast<char>(asciiToo ? random() % 256 : 128 + random() % 128);
+      const int kind = static_cast<int>(random() % 3);  // deleted, to ASCII, to a high byte
+      const std::string to = kind == 0 ? "" : std::string(1, static_cast<char>(kind == 1 ? 'a' + random() % 26 : 128 + random() % 128));
+      pairs.emplace_back(std::string(1, from), to);
+    }
+    std::string line;
+    const size_t length = random() % 249;
+    for (size_t i = 0; i < length; ++i) {
+      line += static_cast<char>(random() % 4 == 0 ? 128 + random() % 128 : 'A' + random() % 26);
+    }
+    ASSERT_EQ(Apply(pairs, line), models::TranslateLine(pairs, line)) << "trial " << trial;
+  }
+}
+
 // Long runs of translations go through the automaton (or, past its budget, one by one);
 // either way each translation works on the result of the ones before.
 TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {

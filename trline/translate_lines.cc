@@ -57,11 +57,11 @@ int64_t TranslateLines(filter::Translation& t) {
     platform::EndRun();
   };
 
+  platform::String255 line;  // one for all lines: a new one would clear its 256 bytes each time
   for (;;) {
     bool atEnd = false;
     platform::xCheck(in.AtEnd(&atEnd));
     if (atEnd) break;
-    platform::String255 line;
     if (int result = in.ReadLine(&line); result != 0) {
       passOnBeforeMessage();
       common::WriteReadingFailed(messages, t.sourceName, result);
