@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/byte_vectors.h"
+
 namespace trline {
 
 /// The most characters a line keeps; what a replacement puts beyond is cut off.
@@ -64,13 +66,10 @@ inline void CopyWithRoom(char* to, const char* from, int n) {
 inline void PutOver(char* to, const char* from, int n) {
   if (n > 16) return CopyBytes(to, from, n);
   // The first n of sixteen bytes taken from `from`, the rest kept.
-  typedef unsigned char Bytes16 __attribute__((vector_size(16)));
-  Bytes16 mask, over, kept;
+  platform::Bytes16 mask;
   for (int i = 0; i < 16; ++i) mask[i] = i < n ? 0xFF : 0;
-  std::memcpy(&over, from, 16);
-  std::memcpy(&kept, to, 16);
-  kept = (kept & ~mask) | (over & mask);
-  std::memcpy(to, &kept, 16);
+  const platform::Bytes16 over = platform::Load16(from), kept = platform::Load16(to);
+  platform::Store16(to, (kept & ~mask) | (over & mask));
 }
 
 /// Sets the 64 bytes behind the line.

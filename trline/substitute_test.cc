@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/models.h"
+#include "tests/support/random_text.h"
 
 using platform::String255;
 using table::TranslationString;
@@ -101,11 +102,8 @@ TEST(LineTranslator, EachTranslationWorksOnTheResultOfTheOnesBefore) {
 
 TEST(LineTranslator, MatchesThePlainTwoPhaseModelOnRandomTables) {
   std::mt19937 random(20261220);
-  auto text = [&](int minLength, int maxLength, const char* alphabet) {
-    int length = std::uniform_int_distribution<>(minLength, maxLength)(random);
-    std::string s;
-    for (int i = 0; i < length; ++i) s += alphabet[random() % std::strlen(alphabet)];
-    return s;
+  auto text = [&](int minLength, int maxLength, std::string_view alphabet) {
+    return testing_support::RandomText(random, alphabet, minLength, maxLength);
   };
   for (int trial = 0; trial < 3000; ++trial) {
     auto t = std::make_unique<table::TranslationTable>();
@@ -161,11 +159,8 @@ TEST(LineTranslator, AppliesASingleMapAsThePlainModelDoes) {
 // either way each translation works on the result of the ones before.
 TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
   std::mt19937 random(20261221);
-  auto text = [&](int minLength, int maxLength, const std::string& alphabet) {
-    int length = std::uniform_int_distribution<>(minLength, maxLength)(random);
-    std::string s;
-    for (int i = 0; i < length; ++i) s += alphabet[random() % alphabet.size()];
-    return s;
+  auto text = [&](int minLength, int maxLength, std::string_view alphabet) {
+    return testing_support::RandomText(random, alphabet, minLength, maxLength);
   };
   std::string wide;
   for (int c = 1; c < 256; ++c) wide += static_cast<char>(c);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/models.h"
+#include "tests/support/random_text.h"
 #include "tests/support/string_output.h"
 
 namespace {
@@ -131,9 +132,7 @@ TEST(StreamSubstitution, AgreesWithTheLiteralStepsOnRandomStreams) {
   std::mt19937 random(20240517);
   auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   auto text = [&](std::string_view alphabet, size_t length) {
-    std::string s;
-    for (size_t i = 0; i < length; ++i) s += alphabet[below(alphabet.size())];
-    return s;
+    return testing_support::RandomText(random, alphabet, length);
   };
   const std::vector<std::string> fixedFroms = {"aab", "abab", "aa", "a", "ab", "abc", "aaab", ""};
   const std::vector<CodeString> tos = {Codes(""), Codes("X"), Codes("YZ"), Codes({-1, 90, -1}),
