@@ -27,14 +27,19 @@ void CheckLengths(const Table& table, Program program, size_t maxCodes) {
   }
 }
 
-void CheckTrline(const Table& table) {
+// The program's rules for a table: at most this many translations and codes a row.
+void CheckLimits(const Table& table, Program program, const table::TableRules& rules) {
   const size_t n = table.translations.size();
-  constexpr size_t kMost = table::kTrlineRules.maxTranslations;
-  if (n > kMost) {
-    throw Failure("trline takes at most " + std::to_string(kMost) +
+  const size_t most = static_cast<size_t>(rules.maxTranslations);
+  if (n > most) {
+    throw Failure(std::string(ProgramName(program)) + " takes at most " + std::to_string(most) +
                   " translations; this table needs " + std::to_string(n));
   }
-  CheckLengths(table, Program::kTrline, table::kMaxStringLength);
+  CheckLengths(table, program, table::kMaxStringLength);
+}
+
+void CheckTrline(const Table& table) {
+  CheckLimits(table, Program::kTrline, table::kTrlineRules);
   for (const Translation& t : table.translations) {
     if (t.to.find('\0') != std::string::npos) {
       throw Failure("trline cannot put in the code 0 (the translation of " + t.note + ")");
@@ -49,13 +54,7 @@ void CheckTrbyte(const Table& table) {
                     Count(t.from.size(), "byte") + " (--for trline can take it)");
     }
   }
-  const size_t n = table.translations.size();
-  constexpr size_t kMost = table::kTrbyteRules.maxTranslations;
-  if (n > kMost) {
-    throw Failure("trbyte takes at most " + std::to_string(kMost) +
-                  " translations; this table needs " + std::to_string(n));
-  }
-  CheckLengths(table, Program::kTrbyte, table::kMaxStringLength);
+  CheckLimits(table, Program::kTrbyte, table::kTrbyteRules);
 }
 
 void CheckTrpipe(const Table& table) {
