@@ -2,6 +2,8 @@
 // host errors onto them by meaning.
 #pragma once
 
+#include <cerrno>
+
 namespace platform {
 
 namespace dos {
@@ -24,6 +26,10 @@ enum class HostOp {
   kRead,            // reading from an open file
   kModify,          // creating, truncating, writing, closing, deleting, restamping
 };
+
+/// True for the errno values of an entry that is not there (ENOENT) or a path through
+/// something that is no directory (ENOTDIR).
+inline bool IsMissingEntry(int hostErrno) { return hostErrno == ENOENT || hostErrno == ENOTDIR; }
 
 /// Returns the DOS error number for a host errno value (never 0). ENOENT is always file
 /// not found here; callers that know the parent directory is missing turn it into 3.

@@ -78,7 +78,6 @@ int MissingEntryError(int hostErrno, const std::string& path) {
   return IsHostDirectory(HostParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
 }
 
-bool IsMissingEntry(int hostErrno) { return hostErrno == ENOENT || hostErrno == ENOTDIR; }
 
 bool IsReadOnly(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;

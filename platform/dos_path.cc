@@ -116,13 +116,4 @@ std::vector<std::string> HostPathDirectories() {
   return directories;
 }
 
-std::string DosPathList() {
-  std::string list;
-  for (const std::string& directory : HostPathDirectories()) {
-    if (!list.empty()) list += ';';
-    list += DosDirectoryFor(directory);
-  }
-  return list;
-}
-
 }  // namespace platform

@@ -63,11 +63,8 @@ String255 DirectoryPart(std::string_view path);
 std::string DosDirectoryFor(std::string_view hostPath);
 
 /// The directories of the host's PATH that a DOS path can spell, in order: split at ":",
-/// empty entries and those holding ";" or "\" dropped.
+/// empty entries and those holding ";" or "\" dropped. Written each by DosDirectoryFor
+/// and joined with ";", they are PATH the DOS way.
 std::vector<std::string> HostPathDirectories();
-
-/// The host's PATH presented the DOS way: the directories of HostPathDirectories, each
-/// written as a DOS directory, joined with ";". Empty when PATH is unset.
-std::string DosPathList();
 
 }  // namespace platform

@@ -69,12 +69,20 @@ TEST(DeviceOf, TakesTheWholeNameInAnyCase) {
   }
 }
 
-TEST(DosPathList, PresentsThePathTheDosWay) {
+TEST(HostPathDirectories, PresentThePathTheDosWay) {
+  // PATH the DOS way: each directory that a DOS path can spell, joined with ";".
+  auto dosPath = [] {
+    std::string list;
+    for (const std::string& directory : platform::HostPathDirectories()) {
+      list += (list.empty() ? "" : ";") + platform::DosDirectoryFor(directory);
+    }
+    return list;
+  };
   const char* saved = std::getenv("PATH");
   std::string keep = saved ? saved : "";
   setenv("PATH", "/usr/local/bin::/bin:/:relative/dir:/opt/x;y:/opt/a\\b:", 1);
-  EXPECT_EQ(platform::DosPathList(), "C:\\USR\\LOCAL\\BIN;C:\\BIN;C:\\;RELATIVE\\DIR");
+  EXPECT_EQ(dosPath(), "C:\\USR\\LOCAL\\BIN;C:\\BIN;C:\\;RELATIVE\\DIR");
   unsetenv("PATH");
-  EXPECT_EQ(platform::DosPathList(), "");
+  EXPECT_EQ(dosPath(), "");
   if (saved) setenv("PATH", keep.c_str(), 1);
 }

@@ -46,7 +46,7 @@ void BindCreatedFile(std::string_view name, const std::string& path);
 String255 NameParameter(std::string_view parameter);
 
 /// The first regular file of the name in the working directory or in a directory of
-/// PATH, as a DOS name (the directory as DosPathList writes it, a backslash, the name),
+/// PATH, as a DOS name (the directory as DosDirectoryFor writes it, a backslash, the name),
 /// bound to the host file it was found as; empty when there is none.
 String255 FindOnPath(std::string_view name);
 

@@ -18,8 +18,6 @@ std::map<std::string, Claim>& Claims() {
   return claims;
 }
 
-bool IsMissingEntry(int hostErrno) { return hostErrno == ENOENT || hostErrno == ENOTDIR; }
-
 }  // namespace
 
 const Claim* ClaimOn(const std::string& path) {
