@@ -74,7 +74,8 @@ TEST(HostPathDirectories, PresentThePathTheDosWay) {
   auto dosPath = [] {
     std::string list;
     for (const std::string& directory : platform::HostPathDirectories()) {
-      list += (list.empty() ? "" : ";") + platform::DosDirectoryFor(directory);
+      if (!list.empty()) list += ';';
+      list += platform::DosDirectoryFor(directory);
     }
     return list;
   };
