@@ -14,8 +14,15 @@ using platform::HighBits;
 using platform::Load16;
 using platform::Store16;
 
-// Of sixteen bytes, more than this many changing are taken byte by byte.
-constexpr int kFewChanging = 4;
+// Whether more than 20 of the 64 bits are set (20 of 64 bytes changing are taken unit by
+// unit): counted in the register, as a processor without a count instruction would
+// otherwise call a function for it.
+inline bool ManyBits(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x * 0x0101010101010101ull) >> 56 > 20;
+}
 
 }  // namespace
 
@@ -28,8 +35,11 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
     std::memset(unit.bytes, 0, sizeof unit.bytes);
     std::memcpy(unit.bytes, string.data(), static_cast<size_t>(string.size()));
     unit.size = static_cast<uint32_t>(string.size());
+    sizes_[c] = static_cast<uint8_t>(string.size());
+    std::memcpy(&short_[c], unit.bytes, 4);
     to_[c] = static_cast<uint8_t>(string.size() == 1 ? string.byte(0) : 0);
     if (string.size() != 1) oneToOne_ = false;
+    if (string.size() > 4) shortUnits_ = false;
     const bool changes = string.size() != 1 || string.byte(0) != c;
     if (!changes) continue;
     if (c >= 128) {
@@ -89,47 +99,62 @@ size_t BlockTranslator::OneToOne(std::string_view block, char* out) const {
   return n;
 }
 
-// Sixteen bytes at a time: the runs between the bytes that change are copied in
-// 16-byte moves and each byte that changes as its unit, a 32-byte move; what a move puts
-// past its bytes, the next one overwrites. A block is taken this way while 32 bytes are
-// left, as a run's move reads up to sixteen bytes past its start.
+// The positions among 64 bytes whose byte may change, one bit each.
 template <bool kCompared>
-size_t BlockTranslator::ToStringsBy16(const unsigned char* in, size_t n, char* out, size_t* taken) const {
+inline uint64_t BlockTranslator::Changing64(const unsigned char* in) const {
+  return uint64_t{Changing<kCompared>(in)} | uint64_t{Changing<kCompared>(in + 16)} << 16 |
+         uint64_t{Changing<kCompared>(in + 32)} << 32 | uint64_t{Changing<kCompared>(in + 48)} << 48;
+}
+
+// 64 bytes at a time. A group without a byte that changes is one 64-byte move. In
+// another, the group is moved from the first byte not yet written, and at each byte
+// that changes its unit goes over the move and the rest of the group is moved again
+// behind the unit: a fixed amount of work per changing byte, with no branch on the
+// lengths of the runs between them, which text makes unpredictable. A group of many
+// changing bytes (box drawing) is taken unit by unit. A move reads up to 64 bytes past
+// the group, so groups are taken while 128 bytes are left.
+template <bool kCompared, bool kShortUnits>
+size_t BlockTranslator::ToStringsBy64(const unsigned char* in, size_t n, char* out, size_t* taken) const {
   char* o = out;
   const Unit* const units = units_.get();
+  const uint8_t* const sizes = sizes_.data();
+  auto move64 = [](char* to, const unsigned char* from) {
+    const Bytes16 a = Load16(from), b = Load16(from + 16), c = Load16(from + 32), d = Load16(from + 48);
+    Store16(to, a);
+    Store16(to + 16, b);
+    Store16(to + 32, c);
+    Store16(to + 48, d);
+  };
+  auto putUnit = [&](char* to, unsigned char c) {
+    if constexpr (kShortUnits) {
+      std::memcpy(to, &short_[c], 4);
+    } else {
+      std::memcpy(to, units[c].bytes, 32);
+    }
+    return to + sizes[c];
+  };
   size_t i = 0;
-  for (; i + 32 <= n; i += 16) {
-    const unsigned char* sixteen = in + i;
-    unsigned changing = Changing<kCompared>(sixteen);
+  for (; i + 128 <= n; i += 64) {
+    const unsigned char* group = in + i;
+    uint64_t changing = Changing64<kCompared>(group);
+    move64(o, group);
     if (changing == 0) {
-      Store16(o, Load16(sixteen));
-      o += 16;
+      o += 64;
       continue;
     }
-    unsigned beyondFew = changing;  // without its lowest kFewChanging bits
-    for (int k = 0; k < kFewChanging; ++k) beyondFew &= beyondFew - 1;
-    if (beyondFew != 0) {
-      // A run of them, as box drawing has: every byte as its unit, a loop of a length
-      // known in advance.
-      for (int k = 0; k < 16; ++k) {
-        const Unit& unit = units[sixteen[k]];
-        std::memcpy(o, unit.bytes, 32);
-        o += unit.size;
-      }
+    if (ManyBits(changing)) {
+      for (int k = 0; k < 64; ++k) o = putUnit(o, group[k]);
       continue;
     }
+    const unsigned char* done = group;  // the first byte not yet in its place
     for (; changing != 0; changing &= changing - 1) {
-      // The run before the byte, the byte's unit, then the rest of the sixteen moved on.
-      const unsigned at = static_cast<unsigned>(std::countr_zero(changing));
-      Store16(o, Load16(sixteen));
-      o += at - static_cast<unsigned>(sixteen - in - i);
-      const Unit& unit = units[sixteen[at - (sixteen - in - i)]];
-      std::memcpy(o, unit.bytes, 32);
-      o += unit.size;
-      sixteen = in + i + at + 1;
+      const unsigned char* at = group + std::countr_zero(changing);
+      o += at - done;  // the run before it was moved already
+      o = putUnit(o, *at);
+      done = at + 1;
+      move64(o, done);
     }
-    Store16(o, Load16(sixteen));
-    o += in + i + 16 - sixteen;
+    o += group + 64 - done;
   }
   *taken = i;
   return static_cast<size_t>(o - out);
@@ -140,7 +165,13 @@ size_t BlockTranslator::ToStrings(std::string_view block, char* out) const {
   const size_t n = block.size();
   char* o = out;
   size_t i = 0;
-  if (!everyByte_) o += compared_ == 0 ? ToStringsBy16<false>(in, n, o, &i) : ToStringsBy16<true>(in, n, o, &i);
+  if (!everyByte_) {
+    if (shortUnits_) {
+      o += compared_ == 0 ? ToStringsBy64<false, true>(in, n, o, &i) : ToStringsBy64<true, true>(in, n, o, &i);
+    } else {
+      o += compared_ == 0 ? ToStringsBy64<false, false>(in, n, o, &i) : ToStringsBy64<true, false>(in, n, o, &i);
+    }
+  }
   for (; i < n; ++i) {
     const Unit& unit = units_[in[i]];
     std::memcpy(o, unit.bytes, 32);

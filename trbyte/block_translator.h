@@ -1,6 +1,6 @@
 // One block of source bytes translated at a time: every byte becomes its output string.
-// Most bytes of a text stay as they are, so the vector path finds, sixteen bytes at a
-// time, the few that change and copies the runs between them whole.
+// Most bytes of a text stay as they are, so the vector path finds, 64 bytes at a time,
+// the few that change and copies the runs between them whole.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@
 namespace trbyte {
 
 /// How a block is gone through: byte by byte, as on a processor without vector
-/// instructions, or sixteen bytes at a time.
+/// instructions, or many bytes at a time.
 enum class Scan { kPlain, kVector };
 
 class BlockTranslator {
@@ -38,14 +38,19 @@ class BlockTranslator {
 
   size_t OneToOne(std::string_view block, char* out) const;
   size_t ToStrings(std::string_view block, char* out) const;
-  template <bool kCompared>
-  size_t ToStringsBy16(const unsigned char* in, size_t n, char* out, size_t* taken) const;
+  template <bool kCompared, bool kShortUnits>
+  size_t ToStringsBy64(const unsigned char* in, size_t n, char* out, size_t* taken) const;
   template <bool kCompared>
   unsigned Changing(const unsigned char* sixteen) const;
+  template <bool kCompared>
+  uint64_t Changing64(const unsigned char* in) const;
 
   std::unique_ptr<Unit[]> units_;
+  std::array<uint8_t, 256> sizes_;     // of each output
+  std::array<uint32_t, 256> short_;    // the first four bytes of each output
   std::array<uint8_t, 256> to_;  // the one byte of each output, where every one has one
   bool oneToOne_ = true;
+  bool shortUnits_ = true;  // no output longer than 4 bytes, as a code page into UTF-8
   // The byte values that change: those from 128 up (when `highChange_`) and up to
   // kMaxCompared others, compared one by one; `everyByte_` when they are more.
   bool highChange_ = false;

@@ -11,14 +11,16 @@ using Output = std::array<table::TranslationString, 256>;
 
 // The maps the paths tell apart: one byte for one, where a few values change, or bytes
 // from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
-// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte.
+// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of at
+// most four bytes, as UTF-8's, or of up to 25.
 Output RandomOutput(std::mt19937& random, int kind) {
   Output output;
   for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
   const bool oneToOne = kind < 3;
+  const int longest = kind < 6 ? 25 : 4;
   auto change = [&](int c) {
     std::string to;
-    const int size = oneToOne ? 1 : std::uniform_int_distribution<>(0, 25)(random);
+    const int size = oneToOne ? 1 : std::uniform_int_distribution<>(0, longest)(random);
     for (int k = 0; k < size; ++k) to += static_cast<char>(random() % 256);
     output[c] = to;
   };
@@ -50,9 +52,9 @@ std::string OneByOne(const Output& output, const std::string& block) {
 
 TEST(BlockTranslator, BothScansGiveEachByteItsString) {
   std::mt19937 random(437);
-  const size_t sizes[] = {0, 1, 15, 16, 31, 32, 33, 100, 4095, 4096};
-  for (int trial = 0; trial < 600; ++trial) {
-    const Output output = RandomOutput(random, trial % 6);
+  const size_t sizes[] = {0, 1, 15, 16, 31, 32, 33, 100, 127, 128, 129, 200, 4095, 4096};
+  for (int trial = 0; trial < 900; ++trial) {
+    const Output output = RandomOutput(random, trial % 9);
     const trbyte::BlockTranslator translator(output);
     // Mostly ASCII text with high bytes alone and in runs, as accents and box drawing.
     std::string block;
