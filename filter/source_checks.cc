@@ -30,8 +30,9 @@ auto Allowed(Byte c) {
 
 // The text test of a stream, a chunk at a time: it fails at a control code other than 7,
 // 9, 10, 12, 13 and 27 (Ctrl-Z never reaches here: the text ends before it), or at a line
-// longer than 254 characters with its CR LF, where only that pair ends a line. Sixteen
-// bytes are tested at a time and 64 measured at a time, without a branch on the text.
+// longer than 254 characters with its CR LF, where only that pair ends a line. 64 bytes
+// are tested and measured at a time, with no branch on the text but whether they hold a
+// control code other than CR and LF.
 class TextTest {
  public:
   // Takes the next chunk; false once the text has failed.
@@ -41,11 +42,21 @@ class TextTest {
     Bytes16 forbidden = {};
     for (; i + 64 <= chunk.size(); i += 64) {
       uint64_t feeds = 0, returns = 0;
-      for (size_t k = 0; k < 64; k += 16) {
-        const Bytes16 block = platform::Load16(bytes + i + k);
-        forbidden |= (block < platform::EveryByte(32)) & ~Allowed(block);
-        feeds |= uint64_t{platform::HighBits(block == platform::EveryByte('\n'))} << k;
-        returns |= uint64_t{platform::HighBits(block == platform::EveryByte('\r'))} << k;
+      Bytes16 controls = {};  // those other than CR and LF, which text holds few of
+      auto look = [&](int k) {
+        const Bytes16 block = platform::Load16(bytes + i + 16 * k);
+        const Bytes16 feed = block == platform::EveryByte('\n');
+        const Bytes16 ret = block == platform::EveryByte('\r');
+        controls |= (block < platform::EveryByte(32)) & ~feed & ~ret;
+        feeds |= uint64_t{platform::HighBits(feed)} << (16 * k);
+        returns |= uint64_t{platform::HighBits(ret)} << (16 * k);
+      };
+      look(0), look(1), look(2), look(3);
+      if (platform::HighBits(controls) != 0) {
+        for (int k = 0; k < 64; k += 16) {
+          const Bytes16 block = platform::Load16(bytes + i + k);
+          forbidden |= (block < platform::EveryByte(32)) & ~Allowed(block);
+        }
       }
       Ends(i, feeds & (returns << 1 | previousReturn_));
       previousReturn_ = returns >> 63;

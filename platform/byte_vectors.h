@@ -51,4 +51,23 @@ inline unsigned HighBits(Bytes16 block) {
 #endif
 }
 
+/// The high bits of 64 bytes, one bit per byte in memory order.
+inline uint64_t HighBits64(const void* bytes) {
+  const char* p = static_cast<const char*>(bytes);
+  return uint64_t{HighBits(Load16(p))} | uint64_t{HighBits(Load16(p + 16))} << 16 |
+         uint64_t{HighBits(Load16(p + 32))} << 32 | uint64_t{HighBits(Load16(p + 48))} << 48;
+}
+
+/// Moves 64 bytes, all of them read before any is written, so that the two places may
+/// overlap.
+inline void Move64(void* to, const void* from) {
+  const char* p = static_cast<const char*>(from);
+  char* q = static_cast<char*>(to);
+  const Bytes16 a = Load16(p), b = Load16(p + 16), c = Load16(p + 32), d = Load16(p + 48);
+  Store16(q, a);
+  Store16(q + 16, b);
+  Store16(q + 32, c);
+  Store16(q + 48, d);
+}
+
 }  // namespace platform

@@ -28,6 +28,11 @@ class TextIn {
   /// Hands out the next run of text bytes as they stand in the buffer, never past a
   /// Ctrl-Z; empty at the end of the text.
   int ReadChunk(std::string_view* chunk);
+  /// The text that stands in the buffer from the next byte on, never past a Ctrl-Z;
+  /// nothing is read for it.
+  std::string_view Buffered() const { return std::string_view(buffer_ + pos_, textLength_ - pos_); }
+  /// Passes over the first n bytes of Buffered().
+  void Skip(size_t n) { pos_ += n; }
   /// Closes the file; returns the I/O result.
   int Close();
   /// The open handle, for its date stamp.

@@ -12,6 +12,7 @@ using platform::Bytes16;
 using platform::EveryByte;
 using platform::HighBits;
 using platform::Load16;
+using platform::Move64;
 using platform::Store16;
 
 // Whether more than 20 of the 64 bits are set (20 of 64 bytes changing are taken unit by
@@ -118,13 +119,6 @@ size_t BlockTranslator::ToStringsBy64(const unsigned char* in, size_t n, char* o
   char* o = out;
   const Unit* const units = units_.get();
   const uint8_t* const sizes = sizes_.data();
-  auto move64 = [](char* to, const unsigned char* from) {
-    const Bytes16 a = Load16(from), b = Load16(from + 16), c = Load16(from + 32), d = Load16(from + 48);
-    Store16(to, a);
-    Store16(to + 16, b);
-    Store16(to + 32, c);
-    Store16(to + 48, d);
-  };
   auto putUnit = [&](char* to, unsigned char c) {
     if constexpr (kShortUnits) {
       std::memcpy(to, &short_[c], 4);
@@ -137,7 +131,7 @@ size_t BlockTranslator::ToStringsBy64(const unsigned char* in, size_t n, char* o
   for (; i + 128 <= n; i += 64) {
     const unsigned char* group = in + i;
     uint64_t changing = Changing64<kCompared>(group);
-    move64(o, group);
+    Move64(o, group);
     if (changing == 0) {
       o += 64;
       continue;
@@ -152,7 +146,7 @@ size_t BlockTranslator::ToStringsBy64(const unsigned char* in, size_t n, char* o
       o += at - done;  // the run before it was moved already
       o = putUnit(o, *at);
       done = at + 1;
-      move64(o, done);
+      Move64(o, done);
     }
     o += group + 64 - done;
   }

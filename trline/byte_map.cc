@@ -1,5 +1,6 @@
 #include "trline/byte_map.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/byte_vectors.h"
@@ -51,6 +52,46 @@ int ApplyBy16(const ByteMap& map, const char* line, int size, char* out) {
   return written + size - done;
 }
 
+size_t ApplyToTextPlainly(const ByteMap& map, const char* text, size_t size, char* out) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+  size_t written = 0;
+  for (size_t read = 0; read < size; ++read) {
+    const unsigned char c = in[read];
+    out[written] = static_cast<char>(map.to()[c]);
+    written += map.keep()[c];
+  }
+  return written;
+}
+
+// A run of text of any length, 64 bytes at a time: a group without a byte from 128 up is
+// one move; in another, each such byte is put over the move and the rest of the group
+// moved again behind it, which costs no branch on the lengths of the runs between them.
+size_t ApplyToTextBy64(const ByteMap& map, const char* text, size_t size, char* out) {
+  if (!map.asciiUnchanged()) return ApplyToTextPlainly(map, text, size, out);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+  const uint8_t* to = map.to().data();
+  const uint8_t* keep = map.keep().data();
+  char* o = out;
+  for (size_t i = 0; i < size; i += 64) {
+    const unsigned char* group = in + i;
+    const size_t end = std::min(size, i + 64);
+    uint64_t high = platform::HighBits64(group);
+    if (size - i < 64) high &= (uint64_t{1} << (size - i)) - 1;
+    platform::Move64(o, group);
+    const unsigned char* done = group;  // the first byte not yet in its place
+    for (; high != 0; high &= high - 1) {
+      const unsigned char* at = group + std::countr_zero(high);
+      o += at - done;  // the run before it was moved already
+      *o = static_cast<char>(to[*at]);
+      o += keep[*at];
+      done = at + 1;
+      platform::Move64(o, done);
+    }
+    o += in + end - done;
+  }
+  return static_cast<size_t>(o - out);
+}
+
 }  // namespace
 
 ByteMap::ByteMap() {
@@ -76,5 +117,7 @@ void ByteMap::Add(unsigned char from, std::string_view to) {
 }
 
 std::vector<ByteMap::Applier> ByteMap::Appliers() { return {ApplyPlainly, ApplyBy16}; }
+
+std::vector<ByteMap::TextApplier> ByteMap::TextAppliers() { return {ApplyToTextPlainly, ApplyToTextBy64}; }
 
 }  // namespace trline

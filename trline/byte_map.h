@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ class ByteMap {
   /// count.
   using Applier = int (*)(const ByteMap& map, const char* line, int size, char* out);
 
+  /// Writes the mapped bytes of a run of text of any length to `out`; returns their
+  /// count. Up to kTextRoom bytes past the run are read, and as many past the result
+  /// written, where both buffers must have that room.
+  using TextApplier = size_t (*)(const ByteMap& map, const char* text, size_t size, char* out);
+  /// The room a TextApplier needs behind its text and its output.
+  static constexpr size_t kTextRoom = 128;
+
   /// The map that leaves every byte as it is.
   ByteMap();
   /// Composes one more translation after those already in, `to` of at most one byte:
@@ -24,6 +32,8 @@ class ByteMap {
 
   /// Every applier this processor runs: the plain one first.
   static std::vector<Applier> Appliers();
+  /// Every text applier this processor runs: the plain one first.
+  static std::vector<TextApplier> TextAppliers();
 
   /// What each byte becomes.
   const std::array<uint8_t, 256>& to() const { return to_; }

@@ -376,6 +376,12 @@ void StoreWhole(const WorkLine& work, String255* line) {
 
 }  // namespace
 
+const ByteMap* LineTranslator::OnlyMap() const {
+  static const ByteMap kUnchanged;
+  if (stages_.empty()) return &kUnchanged;
+  return onlyMaps_ && stages_.size() == 1 ? &maps_.front() : nullptr;
+}
+
 bool LineTranslator::Apply(String255* line) const {
   static_assert(sizeof(String255) >= 257, "the moves of LoadWhole and StoreWhole stay in the storage");
   if (stages_.empty()) return false;

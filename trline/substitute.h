@@ -37,6 +37,9 @@ class LineTranslator {
   /// cut it, that is when its whole result was longer than 255 characters (even if a
   /// later translation made the line shorter again).
   bool Apply(platform::String255* line) const;
+  /// The one byte map that the whole table is (the map that changes nothing for a table
+  /// without translations), or null when the table holds other translations.
+  const ByteMap* OnlyMap() const;
 
  private:
   struct Stage {

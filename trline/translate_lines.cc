@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "common/file_messages.h"
@@ -14,6 +16,7 @@
 #include "platform/text_in.h"
 #include "platform/text_out.h"
 #include "trline/substitute.h"
+#include "trline/whole_lines.h"
 
 namespace trline {
 namespace {
@@ -23,22 +26,34 @@ using common::WriteLine;
 constexpr int kMaxRowLength = 248;
 constexpr int kLinesPerScreen = 24;
 
+// Whether CR and LF stay themselves, so that a line end comes through the map as it is.
+bool KeepsLineEnds(const ByteMap& map) {
+  return map.to()['\r'] == '\r' && map.keep()['\r'] && map.to()['\n'] == '\n' && map.keep()['\n'];
+}
+
 }  // namespace
 
 int64_t TranslateLines(filter::Translation& t) {
   const common::Messages& messages = t.messages;
   int64_t rows = 0;
   int pageCount = 0;
-  char inBuffer[4096];
+  // The buffers have room behind for the moves of a text applier.
+  char inBuffer[4096 + ByteMap::kTextRoom] = {};
   char outBuffer[4096];
   platform::TextIn in;
-  in.Attach(std::move(t.source), inBuffer);
+  in.Attach(std::move(t.source), std::span(inBuffer, 4096));
   // A person at the console sees each line as it is written.
   const bool console = !t.destinationIsFile && isatty(t.destination.fd()) == 1;
   platform::TextOut out(std::move(t.destination), outBuffer,
                         console ? platform::Flushing::kEachLine : platform::Flushing::kWhenFull);
   const LineTranslator translator(t.table);
   const bool paging = !t.destinationIsFile && t.switches.more;
+  // A table that is one byte map and leaves the line ends alone maps every whole line
+  // that stands in the input buffer at once, where nothing shows line by line.
+  const ByteMap* const map = translator.OnlyMap();
+  const bool byWholeLines = map != nullptr && KeepsLineEnds(*map) && !console && !paging;
+  const ByteMap::TextApplier mapText = ByteMap::TextAppliers().back();
+  char mapped[4096 + ByteMap::kTextRoom];
   // Where the text and the messages share one stream, the lines written so far go out
   // before each message, so that a reader sees them in the order the run made them.
   const bool sharesMessages =
@@ -57,11 +72,42 @@ int64_t TranslateLines(filter::Translation& t) {
     platform::EndRun();
   };
 
+  // After a write that failed: its message, and the run ended.
+  auto stopOnWriteFailure = [&](int written) {
+    if (written == platform::dos::kDiskWriteError) {
+      WriteLine(messages, "ERROR IN WRITING TO ", t.destinationName);
+      out.DiscardPending();  // lost with the failed write
+      platform::xCheck(out.Close());
+      t.DiscardFullDestination();
+      platform::xCheck(in.Close());
+      platform::EndRun();
+    }
+    if (written != 0) {
+      WriteLine(messages, "WRITING TO ", t.destinationName, " DENIED");
+      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", written);
+      platform::xCheck(in.Close());
+      platform::EndRun();
+    }
+  };
+
   platform::String255 line;  // one for all lines: a new one would clear its 256 bytes each time
   for (;;) {
     bool atEnd = false;
     platform::xCheck(in.AtEnd(&atEnd));
     if (atEnd) break;
+    if (byWholeLines) {
+      // The same bytes as line by line: a map never makes a line longer, and a line that
+      // a check could stop, or whose end is not in the buffer yet, goes line by line.
+      const std::string_view text = in.Buffered();
+      int64_t lines = 0;
+      if (const size_t taken = WholeLines(text, kMaxRowLength, &lines); taken > 0) {
+        const size_t size = mapText(*map, text.data(), taken, mapped);
+        in.Skip(taken);
+        rows += lines;
+        stopOnWriteFailure(out.Write(std::string_view(mapped, size)));
+        continue;
+      }
+    }
     if (int result = in.ReadLine(&line); result != 0) {
       passOnBeforeMessage();
       common::WriteReadingFailed(messages, t.sourceName, result);
@@ -95,20 +141,7 @@ int64_t TranslateLines(filter::Translation& t) {
       }
     }
 
-    if (written == platform::dos::kDiskWriteError) {
-      WriteLine(messages, "ERROR IN WRITING TO ", t.destinationName);
-      out.DiscardPending();  // lost with the failed write
-      platform::xCheck(out.Close());
-      t.DiscardFullDestination();
-      platform::xCheck(in.Close());
-      platform::EndRun();
-    }
-    if (written != 0) {
-      WriteLine(messages, "WRITING TO ", t.destinationName, " DENIED");
-      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", written);
-      platform::xCheck(in.Close());
-      platform::EndRun();
-    }
+    stopOnWriteFailure(written);
   }
 
   platform::xCheck(in.Close());

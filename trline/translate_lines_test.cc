@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "platform/run.h"
@@ -73,4 +74,75 @@ TEST(TranslateLines, EachWriteAndCloseFailureHasItsMessageAndOutcome) {
     EXPECT_EQ(outcome.messages, c.messages) << c.what;
     EXPECT_EQ(outcome.destinationLeft, c.destinationLeft) << c.what;
   }
+}
+
+namespace {
+
+// Translates a.txt into b.txt with the given table on the real disk.
+Outcome TranslateText(const std::string& source, const table::TranslationTable& table, std::string* result) {
+  TempDir dir;
+  CapturedMessages captured;
+  dir.Write("a.txt", source);
+  Outcome outcome;
+  try {
+    const filter::FilterSwitches switches;
+    filter::Translation translation =
+        filter::OpenTranslation(captured.messages(), table, switches, "a.txt", "b.txt", true);
+    trline::TranslateLines(translation);
+  } catch (const platform::RunEnded& end) {
+    EXPECT_EQ(end.exitCode, 0);
+    outcome.ended = true;
+  }
+  outcome.messages = captured.Text();
+  outcome.destinationLeft = dir.Exists("b.txt");
+  if (outcome.destinationLeft) *result = dir.Read("b.txt");
+  return outcome;
+}
+
+}  // namespace
+
+// A table that is one byte map takes the whole lines in the buffer at once; with one more
+// translation, which never occurs, every line goes alone. Both must give the same bytes
+// and the same stops, for texts whose lines cross the 4096-byte blocks, lines of 248 and
+// 249 characters, lone CRs and LFs, a last line without its end, and Ctrl-Z.
+TEST(TranslateLines, WholeLinesAtOnceGiveWhatLineByLineGives) {
+  std::mt19937 random(4096);
+  int stops = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    auto byMap = std::make_unique<table::TranslationTable>();
+    for (int c = 128; c < 256; ++c) {
+      if (random() % 3 == 0) continue;
+      const int i = byMap->count++;
+      byMap->from[i].Append(static_cast<char>(c));
+      if (random() % 4 != 0) byMap->to[i].Append(static_cast<char>(32 + random() % 224));
+    }
+    auto lineByLine = std::make_unique<table::TranslationTable>(*byMap);
+    const int extra = lineByLine->count++;
+    lineByLine->from[extra].Append("\x01\x02");  // no text below holds the byte 1
+    lineByLine->to[extra].Append("x");
+
+    std::string text;
+    const size_t size = 4096 * (1 + random() % 4) + random() % 4096;
+    while (text.size() < size) {
+      const unsigned pick = random() % 100;
+      const bool longLines = trial % 2 == 0;  // one of 249 or more stops the run
+      const size_t length = pick < 2 ? 244 + random() % (longLines ? 6 : 5) : pick < 10 ? random() % 4 : random() % 120;
+      for (size_t k = 0; k < length; ++k) {
+        text += static_cast<char>(random() % 16 == 0 ? 128 + random() % 128 : 'a' + random() % 26);
+      }
+      const unsigned end = random() % 200;
+      text += end == 0 ? "\r" : end == 1 ? "\n" : end == 2 && trial % 4 == 0 ? "\x1a" : "\r\n";
+    }
+    if (trial % 3 == 0) text.resize(text.size() - 1 - random() % 3);
+    std::string expected, got;
+    const Outcome reference = TranslateText(text, *lineByLine, &expected);
+    const Outcome outcome = TranslateText(text, *byMap, &got);
+    ASSERT_EQ(outcome.messages, reference.messages) << "trial " << trial;
+    ASSERT_EQ(outcome.ended, reference.ended) << "trial " << trial;
+    ASSERT_EQ(outcome.destinationLeft, reference.destinationLeft) << "trial " << trial;
+    ASSERT_EQ(got, expected) << "trial " << trial;
+    stops += reference.ended;
+  }
+  EXPECT_GT(stops, 10);
+  EXPECT_LT(stops, 110);
 }
