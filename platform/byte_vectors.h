@@ -51,11 +51,32 @@ inline unsigned HighBits(Bytes16 block) {
 #endif
 }
 
+/// The number of bits set: the processor's count where it has one, else counted in the
+/// register (a call to a library function would cost more than the count).
+inline int CountOnes(uint64_t x) {
+#if defined(__POPCNT__)
+  return std::popcount(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 /// The high bits of 64 bytes, one bit per byte in memory order.
 inline uint64_t HighBits64(const void* bytes) {
   const char* p = static_cast<const char*>(bytes);
   return uint64_t{HighBits(Load16(p))} | uint64_t{HighBits(Load16(p + 16))} << 16 |
          uint64_t{HighBits(Load16(p + 32))} << 32 | uint64_t{HighBits(Load16(p + 48))} << 48;
+}
+
+/// Which of 64 bytes are c, one bit per byte in memory order.
+inline uint64_t EqualBits64(const void* bytes, unsigned char c) {
+  const char* p = static_cast<const char*>(bytes);
+  const Bytes16 all = EveryByte(c);
+  return uint64_t{HighBits(Load16(p) == all)} | uint64_t{HighBits(Load16(p + 16) == all)} << 16 |
+         uint64_t{HighBits(Load16(p + 32) == all)} << 32 | uint64_t{HighBits(Load16(p + 48) == all)} << 48;
 }
 
 /// Moves 64 bytes, all of them read before any is written, so that the two places may

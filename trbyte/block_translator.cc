@@ -15,15 +15,8 @@ using platform::Load16;
 using platform::Move64;
 using platform::Store16;
 
-// Whether more than 20 of the 64 bits are set (20 of 64 bytes changing are taken unit by
-// unit): counted in the register, as a processor without a count instruction would
-// otherwise call a function for it.
-inline bool ManyBits(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ull);
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return (x * 0x0101010101010101ull) >> 56 > 20;
-}
+// Of 64 bytes, more than this many changing are taken unit by unit.
+constexpr int kManyChanging = 20;
 
 }  // namespace
 
@@ -136,7 +129,7 @@ size_t BlockTranslator::ToStringsBy64(const unsigned char* in, size_t n, char* o
       o += 64;
       continue;
     }
-    if (ManyBits(changing)) {
+    if (platform::CountOnes(changing) > kManyChanging) {
       for (int k = 0; k < 64; ++k) o = putUnit(o, group[k]);
       continue;
     }

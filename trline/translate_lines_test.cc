@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <random>
@@ -140,7 +141,9 @@ TEST(TranslateLines, WholeLinesAtOnceGiveWhatLineByLineGives) {
     ASSERT_EQ(outcome.messages, reference.messages) << "trial " << trial;
     ASSERT_EQ(outcome.ended, reference.ended) << "trial " << trial;
     ASSERT_EQ(outcome.destinationLeft, reference.destinationLeft) << "trial " << trial;
-    ASSERT_EQ(got, expected) << "trial " << trial;
+    ASSERT_EQ(got.size(), expected.size()) << "trial " << trial;
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin());
+    ASSERT_TRUE(differ.first == got.end()) << "trial " << trial << ", first difference at " << differ.first - got.begin();
     stops += reference.ended;
   }
   EXPECT_GT(stops, 10);

@@ -7,22 +7,13 @@
 namespace trline {
 namespace {
 
-using platform::EveryByte;
-using platform::HighBits;
-using platform::Load16;
-
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
 // Which of the (at most 64) bytes are CR, one bit each.
 uint64_t CarriageReturns(const char* bytes, size_t available) {
   uint64_t found = 0;
-  if (available >= 64) {
-    for (int k = 0; k < 64; k += 16) {
-      found |= uint64_t{HighBits(Load16(bytes + k) == EveryByte(kCR))} << k;
-    }
-    return found;
-  }
+  if (available >= 64) return platform::EqualBits64(bytes, kCR);
   for (size_t k = 0; k < available; ++k) found |= uint64_t{bytes[k] == kCR} << k;
   return found;
 }
