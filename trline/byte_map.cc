@@ -92,6 +92,45 @@ size_t ApplyToTextBy64(const ByteMap& map, const char* text, size_t size, char* 
   return static_cast<size_t>(o - out);
 }
 
+#if defined(XLT_BYTE_SHUFFLES)
+// 64 bytes at a time with no branch on the text: each byte is looked up in the map by
+// permutes of its 256 entries (two of 128, chosen by the high bit), and the kept bytes
+// are compressed together. The end of the text is read and written by masks.
+template <bool kDeletes>
+XLT_BYTE_SHUFFLES size_t ApplyToTextByShuffles(const ByteMap& map, const char* text, size_t size, char* out) {
+  const uint8_t* to = map.to().data();
+  const uint8_t* keep = map.keep().data();
+  const __m512i to0 = _mm512_loadu_si512(to), to1 = _mm512_loadu_si512(to + 64);
+  const __m512i to2 = _mm512_loadu_si512(to + 128), to3 = _mm512_loadu_si512(to + 192);
+  const __m512i keep0 = _mm512_loadu_si512(keep), keep1 = _mm512_loadu_si512(keep + 64);
+  const __m512i keep2 = _mm512_loadu_si512(keep + 128), keep3 = _mm512_loadu_si512(keep + 192);
+  char* o = out;
+  for (size_t i = 0; i < size; i += 64) {
+    const __mmask64 inText = size - i >= 64 ? ~__mmask64{0} : (__mmask64{1} << (size - i)) - 1;
+    const __m512i bytes = _mm512_maskz_loadu_epi8(inText, text + i);
+    const __mmask64 high = _mm512_movepi8_mask(bytes);
+    const __m512i mapped = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(to0, bytes, to1),
+                                                  _mm512_permutex2var_epi8(to2, bytes, to3));
+    if constexpr (kDeletes) {
+      const __m512i kept = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(keep0, bytes, keep1),
+                                                  _mm512_permutex2var_epi8(keep2, bytes, keep3));
+      const __mmask64 stays = _mm512_test_epi8_mask(kept, kept) & inText;
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(stays, mapped));
+      o += _mm_popcnt_u64(stays);
+    } else {
+      _mm512_storeu_si512(o, mapped);
+      o += _mm_popcnt_u64(inText);
+    }
+  }
+  return static_cast<size_t>(o - out);
+}
+
+size_t ApplyToTextByShuffles(const ByteMap& map, const char* text, size_t size, char* out) {
+  return map.deletes() ? ApplyToTextByShuffles<true>(map, text, size, out)
+                       : ApplyToTextByShuffles<false>(map, text, size, out);
+}
+#endif
+
 }  // namespace
 
 ByteMap::ByteMap() {
@@ -118,6 +157,12 @@ void ByteMap::Add(unsigned char from, std::string_view to) {
 
 std::vector<ByteMap::Applier> ByteMap::Appliers() { return {ApplyPlainly, ApplyBy16}; }
 
-std::vector<ByteMap::TextApplier> ByteMap::TextAppliers() { return {ApplyToTextPlainly, ApplyToTextBy64}; }
+std::vector<ByteMap::TextApplier> ByteMap::TextAppliers() {
+  std::vector<TextApplier> appliers = {ApplyToTextPlainly, ApplyToTextBy64};
+#if defined(XLT_BYTE_SHUFFLES)
+  if (platform::HasByteShuffles()) appliers.push_back(ApplyToTextByShuffles);
+#endif
+  return appliers;
+}
 
 }  // namespace trline

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace trline {
 
@@ -12,5 +13,10 @@ namespace trline {
 /// `longest` characters and ended by CR LF; *lines is set to their number. A lone CR,
 /// a longer line, or a line that the text does not end, ends the start.
 size_t WholeLines(std::string_view text, int longest, int64_t* lines);
+
+/// One way to find them.
+using WholeLinesFinder = size_t (*)(std::string_view text, int longest, int64_t* lines);
+/// Every way this processor runs, the one for any processor first; WholeLines takes the last.
+std::vector<WholeLinesFinder> WholeLinesFinders();
 
 }  // namespace trline

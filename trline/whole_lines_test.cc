@@ -27,10 +27,12 @@ TEST(WholeLines, TakesTheLinesThatEndWithCrLfInsideTheText) {
       {"a line of 249", "z\r\n" + line249 + "\r\nz\r\n", 3, 1},
       {"a line of 249 without its end", "z\r\n" + line249 + std::string(200, 'b'), 3, 1},
   };
-  for (const Case& c : cases) {
-    int64_t lines = -1;
-    EXPECT_EQ(trline::WholeLines(c.text, 248, &lines), c.taken) << c.what;
-    EXPECT_EQ(lines, c.lines) << c.what;
+  for (trline::WholeLinesFinder find : trline::WholeLinesFinders()) {
+    for (const Case& c : cases) {
+      int64_t lines = -1;
+      EXPECT_EQ(find(c.text, 248, &lines), c.taken) << c.what;
+      EXPECT_EQ(lines, c.lines) << c.what;
+    }
   }
 }
 
@@ -45,9 +47,11 @@ TEST(WholeLines, FindsLineEndsAcrossTheGroups) {
     }
     const size_t whole = text.size();
     text += "tail";
-    int64_t lines = 0;
-    ASSERT_EQ(trline::WholeLines(text, 248, &lines), whole) << length;
-    ASSERT_EQ(lines, expected) << length;
+    for (trline::WholeLinesFinder find : trline::WholeLinesFinders()) {
+      int64_t lines = 0;
+      ASSERT_EQ(find(text, 248, &lines), whole) << length;
+      ASSERT_EQ(lines, expected) << length;
+    }
   }
 }
 
