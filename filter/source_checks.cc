@@ -1,6 +1,5 @@
 #include "filter/source_checks.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,7 +7,7 @@
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
-#include "platform/byte_vectors.h"
+#include "filter/text_test.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -19,78 +18,6 @@ namespace filter {
 namespace {
 
 using common::WriteLine;
-
-using platform::Bytes16;
-
-// The control codes that a text may hold: a mask of them in a block, or a truth.
-template <typename Byte>
-auto Allowed(Byte c) {
-  return (c == 7) | (c == 9) | (c == 10) | (c == 12) | (c == 13) | (c == 27);
-}
-
-// The text test of a stream, a chunk at a time: it fails at a control code other than 7,
-// 9, 10, 12, 13 and 27 (Ctrl-Z never reaches here: the text ends before it), or at a line
-// longer than 254 characters with its CR LF, where only that pair ends a line. 64 bytes
-// are tested and measured at a time, with no branch on the text but whether they hold a
-// control code other than CR and LF.
-class TextTest {
- public:
-  // Takes the next chunk; false once the text has failed.
-  bool Take(std::string_view chunk) {
-    const char* bytes = chunk.data();
-    size_t i = 0;
-    Bytes16 forbidden = {};
-    for (; i + 64 <= chunk.size(); i += 64) {
-      uint64_t feeds = 0, returns = 0;
-      Bytes16 controls = {};  // those other than CR and LF, which text holds few of
-      auto look = [&](int k) {
-        const Bytes16 block = platform::Load16(bytes + i + 16 * k);
-        const Bytes16 feed = block == platform::EveryByte('\n');
-        const Bytes16 ret = block == platform::EveryByte('\r');
-        controls |= (block < platform::EveryByte(32)) & ~feed & ~ret;
-        feeds |= uint64_t{platform::HighBits(feed)} << (16 * k);
-        returns |= uint64_t{platform::HighBits(ret)} << (16 * k);
-      };
-      look(0), look(1), look(2), look(3);
-      if (platform::HighBits(controls) != 0) {
-        for (int k = 0; k < 64; k += 16) {
-          const Bytes16 block = platform::Load16(bytes + i + k);
-          forbidden |= (block < platform::EveryByte(32)) & ~Allowed(block);
-        }
-      }
-      Ends(i, feeds & (returns << 1 | previousReturn_));
-      previousReturn_ = returns >> 63;
-    }
-    bool clean = platform::HighBits(forbidden) == 0;
-    for (; i < chunk.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      clean = clean && !(c < 32 && !Allowed(c));
-      Ends(i, c == '\n' && previousReturn_ ? 1 : 0);
-      previousReturn_ = c == '\r';
-    }
-    offset_ += chunk.size();
-    return clean && !tooLong_ && offset_ - lineStart_ <= kLongest;
-  }
-
- private:
-  static constexpr uint64_t kLongest = 254;
-
-  // The lines that end at the set bits of `ends` (the place of each LF after a CR), from
-  // `at` of the chunk: only the first can be long, the others lie within the 64 bytes.
-  void Ends(size_t at, uint64_t ends) {
-    const uint64_t base = offset_ + at;
-    const uint64_t first = base + static_cast<uint64_t>(std::countr_zero(ends)) + 1;
-    const uint64_t last = base + 64 - static_cast<uint64_t>(std::countl_zero(ends));
-    const bool any = ends != 0;
-    tooLong_ = tooLong_ | (any & (first - lineStart_ > kLongest));
-    lineStart_ = any ? last : lineStart_;
-  }
-
-  uint64_t offset_ = 0;        // of the chunk in the text
-  uint64_t lineStart_ = 0;     // where the line now read began
-  uint64_t previousReturn_ = 0;  // 1 when the byte before the chunk's next was a CR
-  bool tooLong_ = false;
-};
 
 [[noreturn]] void BeepAndEnd(const common::Messages& messages) {
   common::Beep(messages);

@@ -1,0 +1,110 @@
+#include "filter/text_test.h"
+
+#include <bit>
+
+#include "platform/byte_vectors.h"
+
+namespace filter {
+namespace {
+
+using platform::Bytes16;
+
+// The control codes that a text may hold: a mask of them in a block, or a truth.
+template <typename Byte>
+auto Allowed(Byte c) {
+  return (c == 7) | (c == 9) | (c == 10) | (c == 12) | (c == 13) | (c == 27);
+}
+
+}  // namespace
+
+std::vector<TextTest::Way> TextTest::Ways() {
+  std::vector<Way> ways = {Way::kBy64};
+  if (platform::HasByteShuffles()) ways.push_back(Way::kByMasks);
+  return ways;
+}
+
+TextTest::TextTest() {
+  static const Way best = Ways().back();
+  way_ = best;
+}
+
+bool TextTest::Take(std::string_view chunk) {
+  const char* bytes = chunk.data();
+  size_t i = way_ == Way::kByMasks ? TakeByMasks(bytes, chunk.size()) : TakeBy64(bytes, chunk.size());
+  for (; i < chunk.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    clean_ = clean_ && !(c < 32 && !Allowed(c));
+    Ends(i, c == '\n' && previousReturn_ ? 1 : 0);
+    previousReturn_ = c == '\r';
+  }
+  offset_ += chunk.size();
+  return clean_ && !tooLong_ && offset_ - lineStart_ <= kLongest;
+}
+
+// With no branch on the text but whether 64 bytes hold a control code other than CR and
+// LF, which text holds few of.
+size_t TextTest::TakeBy64(const char* bytes, size_t size) {
+  size_t i = 0;
+  Bytes16 forbidden = {};
+  for (; i + 64 <= size; i += 64) {
+    uint64_t feeds = 0, returns = 0;
+    Bytes16 controls = {};
+    auto look = [&](int k) {
+      const Bytes16 block = platform::Load16(bytes + i + 16 * k);
+      const Bytes16 feed = block == platform::EveryByte('\n');
+      const Bytes16 ret = block == platform::EveryByte('\r');
+      controls |= (block < platform::EveryByte(32)) & ~feed & ~ret;
+      feeds |= uint64_t{platform::HighBits(feed)} << (16 * k);
+      returns |= uint64_t{platform::HighBits(ret)} << (16 * k);
+    };
+    look(0), look(1), look(2), look(3);
+    if (platform::HighBits(controls) != 0) {
+      for (int k = 0; k < 64; k += 16) {
+        const Bytes16 block = platform::Load16(bytes + i + k);
+        forbidden |= (block < platform::EveryByte(32)) & ~Allowed(block);
+      }
+    }
+    Ends(i, feeds & (returns << 1 | previousReturn_));
+    previousReturn_ = returns >> 63;
+  }
+  clean_ = clean_ && platform::HighBits(forbidden) == 0;
+  return i;
+}
+
+#if defined(XLT_BYTE_SHUFFLES)
+// Every test of 64 bytes is a mask, the forbidden codes looked up by a permute of a
+// table of the 64 codes below 64.
+XLT_BYTE_SHUFFLES size_t TextTest::TakeByMasks(const char* bytes, size_t size) {
+  alignas(64) static constexpr char kForbidden[64] = {
+      1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
+  const __m512i forbiddenCodes = _mm512_load_si512(kForbidden);
+  const __m512i spaces = _mm512_set1_epi8(32), feeds = _mm512_set1_epi8('\n'), returns = _mm512_set1_epi8('\r');
+  size_t i = 0;
+  uint64_t forbidden = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m512i block = _mm512_loadu_si512(bytes + i);
+    const __mmask64 controls = _mm512_cmplt_epu8_mask(block, spaces);
+    const __m512i found = _mm512_maskz_permutexvar_epi8(controls, block, forbiddenCodes);
+    forbidden |= _mm512_test_epi8_mask(found, found);
+    const uint64_t lfs = _mm512_cmpeq_epi8_mask(block, feeds);
+    const uint64_t crs = _mm512_cmpeq_epi8_mask(block, returns);
+    Ends(i, lfs & (crs << 1 | previousReturn_));
+    previousReturn_ = crs >> 63;
+  }
+  clean_ = clean_ && forbidden == 0;
+  return i;
+}
+#else
+size_t TextTest::TakeByMasks(const char* bytes, size_t size) { return TakeBy64(bytes, size); }
+#endif
+
+void TextTest::Ends(size_t at, uint64_t ends) {
+  const uint64_t base = offset_ + at;
+  const uint64_t first = base + static_cast<uint64_t>(std::countr_zero(ends)) + 1;
+  const uint64_t last = base + 64 - static_cast<uint64_t>(std::countl_zero(ends));
+  const bool any = ends != 0;
+  tooLong_ = tooLong_ | (any & (first - lineStart_ > kLongest));
+  lineStart_ = any ? last : lineStart_;
+}
+
+}  // namespace filter
