@@ -31,6 +31,7 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
     unit.size = static_cast<uint32_t>(string.size());
     sizes_[c] = static_cast<uint8_t>(string.size());
     std::memcpy(&short_[c], unit.bytes, 4);
+    for (int k = 0; k < 4; ++k) planes_[k][c] = static_cast<uint8_t>(unit.bytes[k]);
     to_[c] = static_cast<uint8_t>(string.size() == 1 ? string.byte(0) : 0);
     if (string.size() != 1) oneToOne_ = false;
     if (string.size() > 4) shortUnits_ = false;
@@ -171,6 +172,118 @@ template <>
 size_t BlockTranslator::Translate<Scan::kVector>(std::string_view block, char* out) const {
   return oneToOne_ ? OneToOne(block, out) : ToStrings(block, out);
 }
+
+#if defined(XLT_BYTE_SHUFFLES)
+namespace {
+
+// The entries of 64 bytes in a table of 256 (in four quarters): two permutes of 128,
+// chosen by the high bit.
+// For the sixteen source bytes from 16 * q: which plane byte goes to each of the 64
+// places, four a source byte (a permute's index: the byte, and bit 6 for the second of
+// two planes), and which byte's size.
+struct Interleaving {
+  alignas(64) uint8_t firstPair[4][64];
+  alignas(64) uint8_t secondPair[4][64];
+  alignas(64) uint8_t sizeAt[4][64];
+  alignas(64) uint8_t places[64];  // 0 to 3, the place of each byte in its four
+};
+
+constexpr Interleaving MakeInterleaving() {
+  Interleaving at{};
+  for (int q = 0; q < 4; ++q) {
+    for (int i = 0; i < 16; ++i) {
+      const auto source = static_cast<uint8_t>(16 * q + i);
+      for (int k = 0; k < 4; ++k) {
+        at.firstPair[q][4 * i + k] = static_cast<uint8_t>(k == 1 ? source | 64 : source);
+        at.secondPair[q][4 * i + k] = static_cast<uint8_t>(k == 3 ? source | 64 : source);
+        at.sizeAt[q][4 * i + k] = source;
+        at.places[4 * i + k] = static_cast<uint8_t>(k);
+      }
+    }
+  }
+  return at;
+}
+
+constexpr Interleaving kInterleaving = MakeInterleaving();
+
+XLT_BYTE_SHUFFLES inline __m512i LookUp(const __m512i* quarters, __m512i bytes, __mmask64 high) {
+  return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(quarters[0], bytes, quarters[1]),
+                                _mm512_permutex2var_epi8(quarters[2], bytes, quarters[3]));
+}
+
+}  // namespace
+
+// Outputs of up to four bytes, 64 source bytes at a time with no branch on the text but
+// whether they hold a byte that changes: byte k of each byte's output is looked up by
+// permutes (two of 128 entries, chosen by the high bit) into plane k, and of each
+// sixteen source bytes the four planes are interleaved into 64 bytes, four a byte, of
+// which the first `size` of each are compressed together.
+XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned char* in, size_t n, char* out,
+                                                                 size_t* taken) const {
+  __m512i planes[4][4], sizes[4];  // each table in four quarters of 64 entries
+  for (int k = 0; k < 4; ++k) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      planes[k][quarter] = _mm512_loadu_si512(planes_[k].data() + 64 * quarter);
+    }
+    sizes[k] = _mm512_loadu_si512(sizes_.data() + 64 * k);
+  }
+  const Interleaving& at = kInterleaving;
+  const __m512i place = _mm512_load_si512(at.places);
+  const __mmask64 secondHalves = 0xCCCCCCCCCCCCCCCCull;  // places 2 and 3 of each four
+  const bool onlyHigh = highChange_ && compared_ == 0;
+  char* o = out;
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i bytes = _mm512_loadu_si512(in + i);
+    const __mmask64 high = _mm512_movepi8_mask(bytes);
+    if (onlyHigh && high == 0) {
+      _mm512_storeu_si512(o, bytes);
+      o += 64;
+      continue;
+    }
+    const __m512i p0 = LookUp(planes[0], bytes, high), p1 = LookUp(planes[1], bytes, high);
+    const __m512i p2 = LookUp(planes[2], bytes, high), p3 = LookUp(planes[3], bytes, high);
+    const __m512i size = LookUp(sizes, bytes, high);
+    for (int q = 0; q < 4; ++q) {
+      const __m512i first = _mm512_permutex2var_epi8(p0, _mm512_load_si512(at.firstPair[q]), p1);
+      const __m512i second = _mm512_permutex2var_epi8(p2, _mm512_load_si512(at.secondPair[q]), p3);
+      const __m512i units = _mm512_mask_blend_epi8(secondHalves, first, second);
+      // (the masked form: g++ 12 takes the plain one for a read of an unset value)
+      const __m512i sizeHere = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_load_si512(at.sizeAt[q]), size);
+      const __mmask64 used = _mm512_cmpgt_epu8_mask(sizeHere, place);
+      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(used, units));
+      o += _mm_popcnt_u64(used);
+    }
+  }
+  *taken = i;
+  return static_cast<size_t>(o - out);
+}
+
+template <>
+size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
+  if (oneToOne_ || !shortUnits_) return Translate<Scan::kVector>(block, out);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
+  size_t i = 0;
+  char* o = out + ShortStringsByShuffles(in, block.size(), out, &i);
+  for (; i < block.size(); ++i) {
+    std::memcpy(o, &short_[in[i]], 4);
+    o += sizes_[in[i]];
+  }
+  return static_cast<size_t>(o - out);
+}
+#else
+template <>
+size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
+  return Translate<Scan::kVector>(block, out);
+}
+#endif
+
+std::vector<Scan> BlockTranslator::Scans() {
+  std::vector<Scan> scans = {Scan::kPlain, Scan::kVector};
+  if (platform::HasByteShuffles()) scans.push_back(Scan::kShuffles);
+  return scans;
+}
+
 
 template <>
 size_t BlockTranslator::Translate<Scan::kPlain>(std::string_view block, char* out) const {

@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "table/translation_table.h"
 
 namespace trbyte {
 
 /// How a block is gone through: byte by byte, as on a processor without vector
-/// instructions, or many bytes at a time.
-enum class Scan { kPlain, kVector };
+/// instructions, many bytes at a time, or by the 64-byte permutes and compressions of
+/// the processors that have them (outputs of up to four bytes; others go many at a time).
+enum class Scan { kPlain, kVector, kShuffles };
 
 class BlockTranslator {
  public:
@@ -27,6 +29,8 @@ class BlockTranslator {
   /// returns its size.
   template <Scan kScan>
   size_t Translate(std::string_view block, char* out) const;
+  /// Every scan this processor runs, the plain one first: the last is the fastest.
+  static std::vector<Scan> Scans();
 
  private:
   // An output string with room behind it, copied as one 32-byte move.
@@ -44,9 +48,11 @@ class BlockTranslator {
   unsigned Changing(const unsigned char* sixteen) const;
   template <bool kCompared>
   uint64_t Changing64(const unsigned char* in) const;
+  size_t ShortStringsByShuffles(const unsigned char* in, size_t n, char* out, size_t* taken) const;
 
   std::unique_ptr<Unit[]> units_;
   std::array<uint8_t, 256> sizes_;     // of each output
+  std::array<std::array<uint8_t, 256>, 4> planes_;  // byte k of each output, k < 4
   std::array<uint32_t, 256> short_;    // the first four bytes of each output
   std::array<uint8_t, 256> to_;  // the one byte of each output, where every one has one
   bool oneToOne_ = true;

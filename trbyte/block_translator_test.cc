@@ -77,6 +77,9 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
     out.assign(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
     out.resize(translator.Translate<trbyte::Scan::kVector>(block, out.data()));
     ASSERT_EQ(out, expected) << "vector, trial " << trial;
+    out.assign(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
+    out.resize(translator.Translate<trbyte::Scan::kShuffles>(block, out.data()));
+    ASSERT_EQ(out, expected) << "shuffles (or vector where the processor has none), trial " << trial;
   }
 }
 

@@ -53,8 +53,10 @@ int64_t TranslateBytes(filter::Translation& t) {
   ByteWriter writer(t.destination);
   const BlockTranslator translator(map.output);
   auto translated = std::make_unique<char[]>(BlockTranslator::OutputRoom(4096));
+  const bool shuffles = BlockTranslator::Scans().back() == Scan::kShuffles;
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
-    const size_t size = translator.Translate<Scan::kVector>(block, translated.get());
+    const size_t size = shuffles ? translator.Translate<Scan::kShuffles>(block, translated.get())
+                                 : translator.Translate<Scan::kVector>(block, translated.get());
     writer.WriteBytes(std::string_view(translated.get(), size));
   }
   writer.Finish();
