@@ -241,9 +241,20 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
       o += 64;
       continue;
     }
-    const __m512i p0 = LookUp(planes[0], bytes, high), p1 = LookUp(planes[1], bytes, high);
-    const __m512i p2 = LookUp(planes[2], bytes, high), p3 = LookUp(planes[3], bytes, high);
-    const __m512i size = LookUp(sizes, bytes, high);
+    __m512i p0, p1, p2, p3, size;
+    if (onlyHigh) {
+      // The bytes below 128 stay themselves: only the entries from 128 up are looked up
+      // (the low seven bits index them), and the other planes of those bytes go unused.
+      p0 = _mm512_mask_blend_epi8(high, bytes, _mm512_permutex2var_epi8(planes[0][2], bytes, planes[0][3]));
+      p1 = _mm512_permutex2var_epi8(planes[1][2], bytes, planes[1][3]);
+      p2 = _mm512_permutex2var_epi8(planes[2][2], bytes, planes[2][3]);
+      p3 = _mm512_permutex2var_epi8(planes[3][2], bytes, planes[3][3]);
+      size = _mm512_mask_blend_epi8(high, _mm512_set1_epi8(1), _mm512_permutex2var_epi8(sizes[2], bytes, sizes[3]));
+    } else {
+      p0 = LookUp(planes[0], bytes, high), p1 = LookUp(planes[1], bytes, high);
+      p2 = LookUp(planes[2], bytes, high), p3 = LookUp(planes[3], bytes, high);
+      size = LookUp(sizes, bytes, high);
+    }
     for (int q = 0; q < 4; ++q) {
       const __m512i first = _mm512_permutex2var_epi8(p0, _mm512_load_si512(at.firstPair[q]), p1);
       const __m512i second = _mm512_permutex2var_epi8(p2, _mm512_load_si512(at.secondPair[q]), p3);

@@ -32,32 +32,40 @@ std::string_view ByteReader::NextBlock() {
   return std::string_view(buffer_, count);
 }
 
-void ByteWriter::WriteBytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == sizeof buffer_) WriteBlock();
-    size_t n = std::min(sizeof buffer_ - used_, bytes.size());
-    std::memcpy(buffer_ + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
+// Many blocks of room, so that the few bytes left after the written blocks are moved
+// to the front only now and then.
+ByteWriter::ByteWriter(platform::DosFile& file, size_t room)
+    : file_(file), room_(room), capacity_(64 * kBlock + room), buffer_(std::make_unique<char[]>(capacity_)) {}
+
+char* ByteWriter::Room() {
+  if (capacity_ - end_ < room_) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
   }
+  return buffer_.get() + end_;
 }
 
-void ByteWriter::WriteBlock() {
-  platform::xWriteAll(file_, buffer_, used_);
-  used_ = 0;
+void ByteWriter::Commit(size_t n) {
+  end_ += n;
+  for (; end_ - begin_ > kBlock; begin_ += kBlock) platform::xWriteAll(file_, buffer_.get() + begin_, kBlock);
+}
+
+void ByteWriter::Finish() {
+  platform::xWriteAll(file_, buffer_.get() + begin_, end_ - begin_);
+  begin_ = end_ = 0;
 }
 
 int64_t TranslateBytes(filter::Translation& t) {
   const ByteMap map = BuildByteMap(t.table);
   ByteReader reader(t.source);
-  ByteWriter writer(t.destination);
+  ByteWriter writer(t.destination, BlockTranslator::OutputRoom(4096));
   const BlockTranslator translator(map.output);
-  auto translated = std::make_unique<char[]>(BlockTranslator::OutputRoom(4096));
   const bool shuffles = BlockTranslator::Scans().back() == Scan::kShuffles;
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
-    const size_t size = shuffles ? translator.Translate<Scan::kShuffles>(block, translated.get())
-                                 : translator.Translate<Scan::kVector>(block, translated.get());
-    writer.WriteBytes(std::string_view(translated.get(), size));
+    char* const room = writer.Room();
+    writer.Commit(shuffles ? translator.Translate<Scan::kShuffles>(block, room)
+                           : translator.Translate<Scan::kVector>(block, room));
   }
   writer.Finish();
   platform::xCheck(platform::CloseFile(t.source));

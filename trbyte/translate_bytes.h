@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "filter/translation.h"
@@ -36,23 +38,30 @@ class ByteReader {
   char buffer_[4096];
 };
 
-/// The destination through a 4096-byte block buffer. A block is written when a byte
-/// arrives for a full buffer, and the rest at Finish; an incomplete write is the
-/// run-time error stop.
+/// The destination in 4096-byte blocks. A translation is made in the writer's room
+/// behind the bytes it holds, so that it is never copied; a block is written when a byte
+/// arrives for a full one, and the rest at Finish. An incomplete write is the run-time
+/// error stop.
 class ByteWriter {
  public:
-  explicit ByteWriter(platform::DosFile& file) : file_(file) {}
-  /// Appends bytes, writing full blocks as they fill.
-  void WriteBytes(std::string_view bytes);
-  /// Writes what the buffer holds.
-  void Finish() { WriteBlock(); }
+  /// A writer with room for the translation of one source block at a time.
+  ByteWriter(platform::DosFile& file, size_t room);
+  /// Where the next `room` bytes (at most the room given at the start) may be made.
+  char* Room();
+  /// Takes the n bytes just made at Room(), writing the full blocks they complete.
+  void Commit(size_t n);
+  /// Writes what is left (nothing for an empty destination: one write of no bytes).
+  void Finish();
 
  private:
-  void WriteBlock();
+  static constexpr size_t kBlock = 4096;
 
   platform::DosFile& file_;
-  char buffer_[4096];
-  size_t used_ = 0;
+  size_t room_;
+  size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  size_t begin_ = 0;  // the first byte not yet written
+  size_t end_ = 0;
 };
 
 /// Translates the source into the destination and closes both; a failed close writes
