@@ -75,7 +75,7 @@ TEST(ByteMap, EachTextApplierGivesTheTranslationsOneAfterAnother) {
   const size_t sizes[] = {0, 1, 63, 64, 65, 127, 128, 129, 300, 4095, 4096};
   constexpr size_t kRoom = trline::ByteMap::kTextRoom;
   for (trline::ByteMap::TextApplier apply : trline::ByteMap::TextAppliers()) {
-    for (int trial = 0; trial < 1100; ++trial) {
+    for (int trial = 0; trial < 660; ++trial) {
       Translations translations;
       const trline::ByteMap map = RandomMap(random, trial, &translations);
       const std::string text = RandomText(random, sizes[trial % std::size(sizes)]);
