@@ -218,6 +218,7 @@ XLT_BYTE_SHUFFLES inline __m512i LookUp(const __m512i* quarters, __m512i bytes, 
 // permutes (two of 128 entries, chosen by the high bit) into plane k, and of each
 // sixteen source bytes the four planes are interleaved into 64 bytes, four a byte, of
 // which the first `size` of each are compressed together.
+template <bool kSparse>
 XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned char* in, size_t n, char* out,
                                                                  size_t* taken) const {
   __m512i planes[4][4], sizes[4];  // each table in four quarters of 64 entries
@@ -236,9 +237,25 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
   for (; i + 64 <= n; i += 64) {
     const __m512i bytes = _mm512_loadu_si512(in + i);
     const __mmask64 high = _mm512_movepi8_mask(bytes);
-    if (onlyHigh && high == 0) {
+    if (onlyHigh && !kSparse && high == 0) {
       _mm512_storeu_si512(o, bytes);
       o += 64;
+      continue;
+    }
+    if (onlyHigh && kSparse && (high & (high - 1)) == 0) {
+      // None or one byte from 128 up, as most groups of a text with few: the group as it
+      // stands, and after its one byte that changes, that byte's output and the rest again.
+      _mm512_storeu_si512(o, bytes);
+      if (high == 0) {
+        o += 64;
+        continue;
+      }
+      const unsigned at = static_cast<unsigned>(std::countr_zero(high));
+      const unsigned char c = in[i + at];
+      std::memcpy(o + at, &short_[c], 4);
+      const __mmask64 rest = ~__mmask64{0} >> (at + 1);
+      _mm512_storeu_si512(o + at + sizes_[c], _mm512_maskz_loadu_epi8(rest, in + i + at + 1));
+      o += 63 + sizes_[c];
       continue;
     }
     __m512i p0, p1, p2, p3, size;
@@ -270,12 +287,27 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
   return static_cast<size_t>(o - out);
 }
 
+namespace {
+
+// The bytes from 128 up in a block.
+XLT_BYTE_SHUFFLES size_t CountHigh(const unsigned char* in, size_t n) {
+  size_t count = 0;
+  for (size_t i = 0; i + 64 <= n; i += 64) count += _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(in + i)));
+  return count;
+}
+
+}  // namespace
+
 template <>
 size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
   if (oneToOne_ || !shortUnits_) return Translate<Scan::kVector>(block, out);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
   size_t i = 0;
-  char* o = out + ShortStringsByShuffles(in, block.size(), out, &i);
+  // Where fewer than one byte in 64 changes, a group with one of them is worth a branch
+  // of its own; where more do, the branch costs more than it saves.
+  const bool sparse = highChange_ && compared_ == 0 && CountHigh(in, block.size()) * 64 < block.size();
+  char* o = out + (sparse ? ShortStringsByShuffles<true>(in, block.size(), out, &i)
+                          : ShortStringsByShuffles<false>(in, block.size(), out, &i));
   for (; i < block.size(); ++i) {
     std::memcpy(o, &short_[in[i]], 4);
     o += sizes_[in[i]];

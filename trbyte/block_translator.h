@@ -48,6 +48,7 @@ class BlockTranslator {
   unsigned Changing(const unsigned char* sixteen) const;
   template <bool kCompared>
   uint64_t Changing64(const unsigned char* in) const;
+  template <bool kSparse>
   size_t ShortStringsByShuffles(const unsigned char* in, size_t n, char* out, size_t* taken) const;
 
   std::unique_ptr<Unit[]> units_;

@@ -56,12 +56,16 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
   for (int trial = 0; trial < 900; ++trial) {
     const Output output = RandomOutput(random, trial % 9);
     const trbyte::BlockTranslator translator(output);
-    // Mostly ASCII text with high bytes alone and in runs, as accents and box drawing.
+    // Mostly ASCII text with high bytes alone and in runs, as accents and box drawing,
+    // or (one trial in three) with a high byte now and then.
     std::string block;
     const size_t size = sizes[trial % std::size(sizes)];
+    const bool sparse = trial % 3 == 0;
     while (block.size() < size) {
       const unsigned pick = random() % 20;
-      if (pick == 0) {
+      if (sparse) {
+        block += random() % 150 == 0 ? static_cast<char>(128 + random() % 128) : "ab\r\n e"[random() % 6];
+      } else if (pick == 0) {
         block += std::string(random() % 40, static_cast<char>(0xC4));
       } else if (pick < 3) {
         block += static_cast<char>(128 + random() % 128);
