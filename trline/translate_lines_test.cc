@@ -79,8 +79,10 @@ TEST(TranslateLines, EachWriteAndCloseFailureHasItsMessageAndOutcome) {
 
 namespace {
 
-// Translates a.txt into b.txt with the given table on the real disk.
-Outcome TranslateText(const std::string& source, const table::TranslationTable& table, std::string* result) {
+// Translates a.txt into b.txt with the given table on the real disk; *rows is the count
+// of rows of a run that ends.
+Outcome TranslateText(const std::string& source, const table::TranslationTable& table, std::string* result,
+                      int64_t* rows) {
   TempDir dir;
   CapturedMessages captured;
   dir.Write("a.txt", source);
@@ -89,7 +91,7 @@ Outcome TranslateText(const std::string& source, const table::TranslationTable& 
     const filter::FilterSwitches switches;
     filter::Translation translation =
         filter::OpenTranslation(captured.messages(), table, switches, "a.txt", "b.txt", true);
-    trline::TranslateLines(translation);
+    *rows = trline::TranslateLines(translation);
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.exitCode, 0);
     outcome.ended = true;
@@ -136,8 +138,10 @@ TEST(TranslateLines, WholeLinesAtOnceGiveWhatLineByLineGives) {
     }
     if (trial % 3 == 0) text.resize(text.size() - 1 - random() % 3);
     std::string expected, got;
-    const Outcome reference = TranslateText(text, *lineByLine, &expected);
-    const Outcome outcome = TranslateText(text, *byMap, &got);
+    int64_t expectedRows = -1, rows = -1;
+    const Outcome reference = TranslateText(text, *lineByLine, &expected, &expectedRows);
+    const Outcome outcome = TranslateText(text, *byMap, &got, &rows);
+    ASSERT_EQ(rows, expectedRows) << "trial " << trial;
     ASSERT_EQ(outcome.messages, reference.messages) << "trial " << trial;
     ASSERT_EQ(outcome.ended, reference.ended) << "trial " << trial;
     ASSERT_EQ(outcome.destinationLeft, reference.destinationLeft) << "trial " << trial;
