@@ -253,7 +253,7 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
       const unsigned at = static_cast<unsigned>(std::countr_zero(high));
       const unsigned char c = in[i + at];
       std::memcpy(o + at, &short_[c], 4);
-      const __mmask64 rest = ~__mmask64{0} >> (at + 1);
+      const __mmask64 rest = (~__mmask64{0} >> at) >> 1;  // none after the last byte
       _mm512_storeu_si512(o + at + sizes_[c], _mm512_maskz_loadu_epi8(rest, in + i + at + 1));
       o += 63 + sizes_[c];
       continue;
