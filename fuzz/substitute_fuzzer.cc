@@ -1,6 +1,7 @@
 // trline's Substitute and LineTranslator against the two phases of the model, on tables
 // of up to 40 translations (long runs of them are searched for with the automaton, word
-// by word) and lines of up to 255 bytes: the line, and whether a translation cut it.
+// by word) and lines of up to 255 bytes: the line, and whether a translation cut it. A
+// table that is one byte map goes through the appliers of whole texts as well.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both paths; the line twice, the second time through the words kept the first time.
   for (bool plain : {false, true}) {
     const trline::LineTranslator translator(*table, plain);
+    // A table that is one byte map is applied to whole texts as well, by every applier.
+    if (const trline::ByteMap* map = translator.OnlyMap(); map != nullptr && !plain) {
+      std::string in = line + std::string(trline::ByteMap::kTextRoom, '\0');
+      for (trline::ByteMap::TextApplier apply : trline::ByteMap::TextAppliers()) {
+        std::string out(line.size() + trline::ByteMap::kTextRoom, '\0');
+        out.resize(apply(*map, in.data(), line.size(), out.data()));
+        if (out != substituted) fuzzing::Mismatch("ByteMap text applier", substituted, out);
+      }
+    }
     for (int pass = 0; pass < 2; ++pass) {
       platform::String255 translated(line);
       const bool cut = translator.Apply(&translated);
