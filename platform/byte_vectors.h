@@ -9,7 +9,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(XLT_NO_BYTE_SHUFFLES)
 #include <immintrin.h>
 /// Defined where the compiler builds functions for the 64-byte permutes and compressions
 /// of AVX-512 (VBMI and VBMI2), taken only where the processor has them.
