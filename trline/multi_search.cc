@@ -52,9 +52,11 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   uint32_t actualClasses = 1;
   size_t totalLength = 0;
   longest_ = 0;
+  shortest_ = 0;
   for (std::string_view s : strings) {
     totalLength += s.size();
     longest_ = std::max(longest_, s.size());
+    if (!s.empty() && (shortest_ == 0 || s.size() < shortest_)) shortest_ = s.size();
     for (unsigned char c : s) {
       if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(actualClasses++);
       lowest_ = std::min(lowest_, c);

@@ -29,6 +29,8 @@ class MultiSearch {
   void CollectOverlapping(std::string_view line, int begin, int end, Found* found) const;
   /// The length of the longest string.
   size_t longest() const { return longest_; }
+  /// The length of the shortest string that is not empty (0 when every one is).
+  size_t shortest() const { return shortest_; }
   /// The words of a set that the strings' indices take.
   size_t words() const { return static_cast<size_t>(words_); }
   /// True when some string holds the byte.
@@ -56,6 +58,7 @@ class MultiSearch {
   std::vector<uint64_t> ends_;
   int words_ = 1;
   size_t longest_ = 0;
+  size_t shortest_ = 0;
   unsigned char lowest_ = 255;
   unsigned char highest_ = 0;
 };

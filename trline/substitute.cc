@@ -217,24 +217,114 @@ int NextBit(const uint64_t (&bits)[4], int p, bool value) {
 // match and changed by no replacement, so the words it joins are still translated
 // each as one.
 template <Scan kScan>
-void MarkWords(const MultiSearch& search, const WorkLine& line, uint64_t (&inWord)[4]) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
+void MarkWords(const MultiSearch& search, const char* text, int size, uint64_t (&inWord)[4]) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   const int width = search.highest() - search.lowest();
   if (kScan == Scan::kVector && width >= 0 && width < kNarrowRange) {
     const platform::Bytes16 lowest = platform::EveryByte(search.lowest());
     const platform::Bytes16 widest = platform::EveryByte(static_cast<unsigned char>(width));
-    for (int block = 0; block < line.size; block += 16) {
+    for (int block = 0; block < size; block += 16) {
       const platform::Bytes16 above = platform::Load16(bytes + block) - lowest;  // wraps below
       const unsigned in = platform::HighBits(above <= widest);
       inWord[block >> 6] |= uint64_t{in} << (block & 63);
     }
-    if (line.size < 256) inWord[line.size >> 6] &= (uint64_t{1} << (line.size & 63)) - 1;
+    if (size < 256) inWord[size >> 6] &= (uint64_t{1} << (size & 63)) - 1;
     return;
   }
-  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+  for (int p = 0; p < size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+}
+
+// Keeps of a set only the translations after the k-th.
+void KeepAfter(int k, MultiSearch::Found* set) {
+  const size_t word = static_cast<size_t>(k >> 6);
+  for (size_t w = 0; w < word; ++w) (*set)[w] = 0;
+  (*set)[word] &= ~((uint64_t{2} << (k & 63)) - 1);
+}
+
+// Appends n bytes (from storage with a WorkLine's room) to the line; false, leaving it as
+// it was, when they do not fit in 255 characters.
+bool Append(WorkLine* out, const char* bytes, int n) {
+  if (out->size + n > kLineCapacity) return false;
+  CopyWithRoom(out->bytes + out->size, bytes, n);
+  out->size += n;
+  return true;
 }
 
 }  // namespace
+
+// Translates the `size` bytes at `text` (in storage with a WorkLine's room behind), in
+// which exactly the translations of `pending` occur of those still to come, and appends
+// the result to `out`. A replacement that puts in bytes that no from-string holds
+// splits the text into pieces which no later match crosses, so each piece is searched
+// and translated on its own, and a piece where nothing more occurs is only copied.
+// Returns the longest the text got on the way (once it has fallen apart, the longest of
+// its pieces summed up); more than 255 when a replacement cut it or the result does not
+// fit in `out`, which is then left unfinished.
+template <Scan kScan>
+int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int size,
+                                   MultiSearch::Found pending, WorkLine* out) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const int words = static_cast<int>(search.words());
+  const int shortest = static_cast<int>(search.shortest());
+  WorkLine buffers[2];
+  WorkLine* current = nullptr;  // until the first replacement, the text itself
+  const char* bytes = text;
+  int longest = size;
+  uint8_t at[kLineCapacity];
+  for (int word = 0; word < words;) {
+    if (pending[static_cast<size_t>(word)] == 0) {
+      ++word;
+      continue;
+    }
+    uint64_t& bits = pending[static_cast<size_t>(word)];
+    const int k = word * 64 + std::countr_zero(bits);
+    bits &= bits - 1;
+    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
+    const int count = FindOccurrences<kScan>(bytes, size, piece.From(), at);
+    if (count == 0) continue;
+    if (current != nullptr && piece.fromSize == piece.toSize) {
+      for (int n = 0; n < count; ++n) PutOver(current->bytes + at[n], piece.to, piece.toSize);
+    } else {
+      WorkLine* next = current == &buffers[0] ? &buffers[1] : &buffers[0];
+      if (ReplaceOccurrences(bytes, size, at, count, piece.fromSize, piece.To(), next)) return kLineCapacity + 1;
+      current = next;
+      bytes = current->bytes;
+      size = current->size;
+      longest = std::max(longest, size);
+    }
+    uint64_t inWord[4] = {};
+    MarkWords<kScan>(search, bytes, size, inWord);
+    if (NextBit(inWord, 0, false) >= size) {
+      // Still one piece: searched again whole.
+      pending = {};
+      search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
+      KeepAfter(k, &pending);
+      continue;
+    }
+    int whole = 0;   // the longest of the pieces and what lies between them, summed up
+    int copied = 0;  // the bytes before this have been appended, translated
+    for (int begin = NextBit(inWord, 0, true); begin < size;) {
+      const int end = std::min(NextBit(inWord, begin, false), size);
+      if (end - begin >= shortest) {
+        MultiSearch::Found found = {};
+        search.Collect(std::string_view(bytes + begin, static_cast<size_t>(end - begin)), &found);
+        KeepAfter(k, &found);
+        if (found != MultiSearch::Found{}) {
+          if (!Append(out, bytes + copied, begin - copied)) return kLineCapacity + 1;
+          const int got = TranslatePiece<kScan>(stage, bytes + begin, end - begin, found, out);
+          if (got > kLineCapacity) return got;
+          whole += begin - copied + got;
+          copied = end;
+        }
+      }
+      begin = NextBit(inWord, end, true);
+    }
+    if (!Append(out, bytes + copied, size - copied)) return kLineCapacity + 1;
+    return std::max(longest, whole + size - copied);
+  }
+  if (!Append(out, bytes, size)) return kLineCapacity + 1;
+  return longest;
+}
 
 // No match crosses a byte that no from-string of the run holds, and no replacement
 // changes one, so the line falls apart into words that are translated each on its own
@@ -250,9 +340,9 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
   uint64_t inWord[4] = {};
-  MarkWords<kScan>(search, line, inWord);
+  MarkWords<kScan>(search, line.bytes, line.size, inWord);
   WorkLine& out = *lines->spare;
-  WorkLine first, second;
+  WorkLine translated;
   int copied = 0, written = 0, bound = line.size;
   bool changed = false;
   for (int begin = NextBit(inWord, 0, true); begin < line.size;) {
@@ -265,11 +355,11 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       search.Collect(word, &found);
       result = {word, end - begin, true};
       if (found != MultiSearch::Found{}) {
-        LoadLine(word, &first);
-        Lines translated = {&first, &second};
         // A word cut is longer than any line: the whole line is translated instead.
-        if (ApplyPending<kScan>(stage, found, &translated, &result.longest)) result.longest = kLineCapacity + 1;
-        result.bytes = translated.line->view();
+        translated.size = 0;
+        result.longest = TranslatePiece<kScan>(stage, word.data(), end - begin, found, &translated);
+        ClearBehind(&translated);
+        result.bytes = translated.view();
         result.unchanged = result.bytes == word;
       }
       if (remembered) memo.Keep(word, result);

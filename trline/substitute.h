@@ -25,8 +25,9 @@ platform::String255 Substitute(const table::TranslationString& from,
 /// in table order gives. Runs of translations of one byte into one byte or none become a
 /// single byte map. A long run of other translations works on the words of the line
 /// (runs of the bytes its from-strings hold): one search of a word finds the
-/// translations that occur in it, and after each replacement the word is searched again;
-/// a word seen lately is looked up instead. Where the line could pass 255 characters on
+/// translations that occur in it, and after each replacement the word is searched again,
+/// or, where the replacement put in bytes that no from-string holds, each of the pieces
+/// it fell into, on its own; a word seen lately is looked up instead. Where the line could pass 255 characters on
 /// the way, the whole line is worked on, searched again around each replacement.
 class LineTranslator {
  public:
@@ -70,6 +71,9 @@ class LineTranslator {
   bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
                      const WorkLine& line, MultiSearch::Found* pending) const;
+  template <Scan kScan>
+  int TranslatePiece(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
+                     WorkLine* out) const;
 
   // The strings of a translation, each with room behind for a 32-byte move.
   struct Piece {

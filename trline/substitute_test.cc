@@ -208,6 +208,11 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
 // later one makes it short again; each kind of stage: a byte map, a short run of
 // translations tested one by one, a long one searched for with the automaton.
 TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
+  auto repeated = [](const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+  };
   const models::Pairs padding = {{"q1", "q"}, {"q2", "q"}, {"q3", "q"}, {"q4", "q"},
                                  {"q5", "q"}, {"q6", "q"}, {"q7", "q"}, {"q8", "q"}};
   struct Case {
@@ -224,6 +229,9 @@ TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
       {"shrinking", {{"ab", "a"}}, std::string(124, 'a') + std::string(124, 'b'), false},
       // A word that passes 255 and shrinks again: its line is cut every time.
       {"a word cut", {{"a", std::string(18, 'a')}, {"aaa", ""}}, std::string(18, 'a') + "b" + std::string(9, 'a'), true},
+      // A word split by the X put in, whose pieces grow each below 255 but together past it.
+      {"pieces of a word cut", {{"ab", "aXb"}, {"a", std::string(20, 'a')}}, repeated("ab", 12), true},
+      {"pieces of a word short again", {{"ab", "aXb"}, {"a", std::string(20, 'a')}, {"aaaaa", ""}}, repeated("ab", 12) + "b", true},
   };
   for (const Case& c : cases) {
     for (bool searched : {false, true}) {
