@@ -67,6 +67,26 @@ bool FindBy16(const char* line, int last, std::string_view what, PositionSet can
   return any != 0;
 }
 
+// The occurrences in a text where every match would begin in the first sixteen bytes
+// (last < 16), as FindOccurrences gives them: one block compared, as FindBy16 does.
+template <int kWidth>
+int FindInBlock(const char* bytes, int last, std::string_view what, uint8_t* at) {
+  const int m = static_cast<int>(what.size());
+  Bytes16 hit = Load16(bytes) == EveryByte(static_cast<unsigned char>(what[0]));
+  if constexpr (kWidth > 1) hit &= Load16(bytes + 1) == EveryByte(static_cast<unsigned char>(what[1]));
+  if constexpr (kWidth > 2) hit &= Load16(bytes + m - 1) == EveryByte(static_cast<unsigned char>(what[m - 1]));
+  int count = 0;
+  int next = 0;  // where the next occurrence may begin
+  for (unsigned bits = HighBits(hit) & ((2u << last) - 1); bits != 0; bits &= bits - 1) {
+    const int p = std::countr_zero(bits);
+    if (p < next) continue;
+    if (kWidth > 2 && m > 3 && std::memcmp(bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) continue;
+    at[count++] = static_cast<uint8_t>(p);
+    next = p + m;
+  }
+  return count;
+}
+
 template <Scan kScan>
 bool FindCandidates(const char* line, int last, std::string_view what, PositionSet candidates) {
   if constexpr (kScan == Scan::kPlain) {
@@ -89,6 +109,19 @@ template <Scan kScan>
 int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t* at) {
   const int m = static_cast<int>(what.size());
   const int last = size - m;  // the last position where it fits
+  if constexpr (kScan == Scan::kVector) {
+    // Most pieces of words are short.
+    if (last >= 0 && last < 16) {
+      switch (m) {
+        case 1:
+          return FindInBlock<1>(bytes, last, what, at);
+        case 2:
+          return FindInBlock<2>(bytes, last, what, at);
+        default:
+          return FindInBlock<3>(bytes, last, what, at);
+      }
+    }
+  }
   PositionSet candidates;
   if (last < 0 || !FindCandidates<kScan>(bytes, last, what, candidates)) return 0;
   int count = 0;

@@ -294,7 +294,29 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     }
     uint64_t inWord[4] = {};
     MarkWords<kScan>(search, bytes, size, inWord);
-    if (NextBit(inWord, 0, false) >= size) {
+    // Where pieces begin and end: the positions (up to the size) whose bit differs from
+    // the one before.
+    const int edgeWords = (size >> 6) + 1;
+    uint64_t edges[4];
+    uint64_t carry = 0;
+    for (int w = 0; w < edgeWords; ++w) {
+      edges[w] = inWord[w] ^ (inWord[w] << 1 | carry);
+      carry = inWord[w] >> 63;
+    }
+    int edgeWord = 0;
+    uint64_t edgeBits = edges[0];
+    auto nextEdge = [&]() {
+      while (edgeBits == 0) {
+        if (++edgeWord == edgeWords) return -1;
+        edgeBits = edges[edgeWord];
+      }
+      const int edge = edgeWord * 64 + std::countr_zero(edgeBits);
+      edgeBits &= edgeBits - 1;
+      return edge;
+    };
+    int begin = nextEdge();
+    int end = begin < 0 ? -1 : nextEdge();
+    if (begin == 0 && end == size) {
       // Still one piece: searched again whole.
       pending = {};
       search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
@@ -303,8 +325,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     }
     int whole = 0;   // the longest of the pieces and what lies between them, summed up
     int copied = 0;  // the bytes before this have been appended, translated
-    for (int begin = NextBit(inWord, 0, true); begin < size;) {
-      const int end = std::min(NextBit(inWord, begin, false), size);
+    for (; begin >= 0; begin = nextEdge(), end = begin < 0 ? -1 : nextEdge()) {
       if (end - begin >= shortest) {
         MultiSearch::Found found = {};
         search.Collect(std::string_view(bytes + begin, static_cast<size_t>(end - begin)), &found);
@@ -317,7 +338,6 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
           copied = end;
         }
       }
-      begin = NextBit(inWord, end, true);
     }
     if (!Append(out, bytes + copied, size - copied)) return kLineCapacity + 1;
     return std::max(longest, whole + size - copied);
