@@ -200,16 +200,43 @@ void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8
 
 namespace {
 
-// The first position from p on whose bit is `value`; 256 when there is none.
-int NextBit(const uint64_t (&bits)[4], int p, bool value) {
-  for (int word = p >> 6; word < 4; ++word) {
-    uint64_t w = value ? bits[word] : ~bits[word];
-    if (word == p >> 6) w &= ~uint64_t{0} << (p & 63);
-    if (w != 0) return word * 64 + std::countr_zero(w);
+// The runs of set bits among the first `size` (at most 255) of a set of positions, left
+// to right: found by their edges, the positions (up to the size) whose bit differs from
+// the one before.
+class Runs {
+ public:
+  Runs(const uint64_t (&bits)[4], int size) : words_((size >> 6) + 1) {
+    uint64_t carry = 0;
+    for (int w = 0; w < words_; ++w) {
+      edges_[w] = bits[w] ^ (bits[w] << 1 | carry);
+      carry = bits[w] >> 63;
+    }
+    rest_ = edges_[0];
   }
-  return 256;
-}
+  /// The next run, [*begin, *end); false when there is none.
+  bool Next(int* begin, int* end) {
+    *begin = NextEdge();
+    if (*begin < 0) return false;
+    *end = NextEdge();  // a run that begins ends
+    return true;
+  }
 
+ private:
+  int NextEdge() {
+    while (rest_ == 0) {
+      if (++word_ == words_) return -1;
+      rest_ = edges_[word_];
+    }
+    const int edge = word_ * 64 + std::countr_zero(rest_);
+    rest_ &= rest_ - 1;
+    return edge;
+  }
+
+  uint64_t edges_[4];
+  int words_;
+  int word_ = 0;
+  uint64_t rest_;
+};
 
 // Marks the bytes of the words: those that from-strings hold or, sixteen at a time,
 // those in the range of values from the lowest to the highest of them, where it is a
@@ -294,29 +321,10 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     }
     uint64_t inWord[4] = {};
     MarkWords<kScan>(search, bytes, size, inWord);
-    // Where pieces begin and end: the positions (up to the size) whose bit differs from
-    // the one before.
-    const int edgeWords = (size >> 6) + 1;
-    uint64_t edges[4];
-    uint64_t carry = 0;
-    for (int w = 0; w < edgeWords; ++w) {
-      edges[w] = inWord[w] ^ (inWord[w] << 1 | carry);
-      carry = inWord[w] >> 63;
-    }
-    int edgeWord = 0;
-    uint64_t edgeBits = edges[0];
-    auto nextEdge = [&]() {
-      while (edgeBits == 0) {
-        if (++edgeWord == edgeWords) return -1;
-        edgeBits = edges[edgeWord];
-      }
-      const int edge = edgeWord * 64 + std::countr_zero(edgeBits);
-      edgeBits &= edgeBits - 1;
-      return edge;
-    };
-    int begin = nextEdge();
-    int end = begin < 0 ? -1 : nextEdge();
-    if (begin == 0 && end == size) {
+    Runs runs(inWord, size);
+    int begin = 0, end = 0;
+    const bool any = runs.Next(&begin, &end);
+    if (any && begin == 0 && end == size) {
       // Still one piece: searched again whole.
       pending = {};
       search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
@@ -325,7 +333,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     }
     int whole = 0;   // the longest of the pieces and what lies between them, summed up
     int copied = 0;  // the bytes before this have been appended, translated
-    for (; begin >= 0; begin = nextEdge(), end = begin < 0 ? -1 : nextEdge()) {
+    for (bool more = any; more; more = runs.Next(&begin, &end)) {
       if (end - begin >= shortest) {
         MultiSearch::Found found = {};
         search.Collect(std::string_view(bytes + begin, static_cast<size_t>(end - begin)), &found);
@@ -351,9 +359,8 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
 // and put together again; a word seen lately is looked up. Put together, the result is
 // the same as that of the whole line, unless the line would pass 255 characters on the
 // way: the longest each word got, summed up, tells, and where it could, the whole line
-// is translated instead. The words are found by a mask of the bytes they hold, and each
-// is copied in whole moves, changed or not, as branches that depend on the text cost
-// more than the bytes.
+// is translated instead. The words are found by a mask of the bytes they hold; a word
+// that changed is copied in whole moves together with the unchanged text before it.
 template <Scan kScan>
 bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
@@ -364,9 +371,8 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   WorkLine& out = *lines->spare;
   WorkLine translated;
   int copied = 0, written = 0, bound = line.size;
-  bool changed = false;
-  for (int begin = NextBit(inWord, 0, true); begin < line.size;) {
-    const int end = std::min(NextBit(inWord, begin, false), line.size);
+  Runs runs(inWord, line.size);
+  for (int begin = 0, end = 0; runs.Next(&begin, &end);) {
     const std::string_view word(line.bytes + begin, static_cast<size_t>(end - begin));
     WordMemo::Result result;
     const bool remembered = memo.InUse(end - begin);
@@ -391,15 +397,15 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       int longest = 0;
       return ApplyPending<kScan>(stage, pending, lines, &longest);
     }
+    // What stays as it was is copied with the next word that changes.
+    if (result.unchanged) continue;
     CopyWithRoom(out.bytes + written, line.bytes + copied, begin - copied);
     written += begin - copied;
     CopyWithRoom(out.bytes + written, result.bytes.data(), static_cast<int>(result.bytes.size()));
     written += static_cast<int>(result.bytes.size());
     copied = end;
-    changed |= !result.unchanged;
-    begin = NextBit(inWord, end, true);
   }
-  if (!changed) return false;
+  if (copied == 0) return false;  // no word changed: one that did ends past 0
   CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
   out.size = written + line.size - copied;
   ClearBehind(&out);
