@@ -106,6 +106,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
         if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
         reach.end = static_cast<int8_t>(k + 1);
       }
+      pieces_[static_cast<size_t>(i)].toApart = !to.empty() && reach.begin == reach.end;
     }
     searches_.push_back(std::move(search));
   }
@@ -309,6 +310,32 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
     const int count = FindOccurrences<kScan>(bytes, size, piece.From(), at);
     if (count == 0) continue;
+    if (piece.toApart) {
+      // The stretches between the occurrences are the pieces, as they were.
+      int whole = 0;
+      for (int n = 0, done = 0; n <= count; ++n) {
+        const int stop = n < count ? at[n] : size;
+        const std::string_view stretch(bytes + done, static_cast<size_t>(stop - done));
+        int got = stop - done;
+        MultiSearch::Found found = {};
+        if (got >= shortest) {
+          search.Collect(stretch, &found);
+          KeepAfter(k, &found);
+        }
+        if (found != MultiSearch::Found{}) {
+          got = TranslatePiece<kScan>(stage, stretch.data(), got, found, out);
+          if (got > kLineCapacity) return got;
+        } else if (!Append(out, stretch.data(), got)) {
+          return kLineCapacity + 1;
+        }
+        whole += got;
+        if (n == count) break;
+        if (!Append(out, piece.to, piece.toSize)) return kLineCapacity + 1;
+        whole += piece.toSize;
+        done = stop + piece.fromSize;
+      }
+      return std::max(longest, whole);
+    }
     if (current != nullptr && piece.fromSize == piece.toSize) {
       for (int n = 0; n < count; ++n) PutOver(current->bytes + at[n], piece.to, piece.toSize);
     } else {

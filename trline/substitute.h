@@ -81,6 +81,9 @@ class LineTranslator {
     char to[32];
     uint8_t fromSize;
     uint8_t toSize;
+    // Not empty, and no from-string of its run holds a byte of it: what it is put in
+    // falls apart there.
+    bool toApart;
     std::string_view From() const { return std::string_view(from, fromSize); }
     std::string_view To() const { return std::string_view(to, toSize); }
   };
