@@ -19,6 +19,8 @@ constexpr int kMinSearchGroup = 8;
 constexpr size_t kSearchBudget = 1 << 20;
 // A range of byte values narrower than this is found sixteen bytes at a time.
 constexpr int kNarrowRange = 48;
+// The memo of pieces of words holds 2^(this + 1) of them.
+constexpr int kPartMemoBits = 11;
 // A line (or word) of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
 
@@ -111,6 +113,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     searches_.push_back(std::move(search));
   }
   memos_.resize(searches_.size());
+  for (size_t n = 0; n < searches_.size(); ++n) partMemos_.emplace_back(kPartMemoBits);
 }
 
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
@@ -323,7 +326,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
           KeepAfter(k, &found);
         }
         if (found != MultiSearch::Found{}) {
-          got = TranslatePiece<kScan>(stage, stretch.data(), got, found, out);
+          got = TranslatePart<kScan>(stage, stretch.data(), got, found, out);
           if (got > kLineCapacity) return got;
         } else if (!Append(out, stretch.data(), got)) {
           return kLineCapacity + 1;
@@ -367,7 +370,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
         KeepAfter(k, &found);
         if (found != MultiSearch::Found{}) {
           if (!Append(out, bytes + copied, begin - copied)) return kLineCapacity + 1;
-          const int got = TranslatePiece<kScan>(stage, bytes + begin, end - begin, found, out);
+          const int got = TranslatePart<kScan>(stage, bytes + begin, end - begin, found, out);
           if (got > kLineCapacity) return got;
           whole += begin - copied + got;
           copied = end;
@@ -378,6 +381,31 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     return std::max(longest, whole + size - copied);
   }
   if (!Append(out, bytes, size)) return kLineCapacity + 1;
+  return longest;
+}
+
+// A piece that a replacement left, translated as TranslatePiece does. Pieces are short
+// and come again, with the same translations still to come: the memo is asked first,
+// with the first of them, which with the piece's bytes tells its whole course.
+template <Scan kScan>
+int LineTranslator::TranslatePart(const Stage& stage, const char* text, int size,
+                                  const MultiSearch::Found& pending, WorkLine* out) const {
+  WordMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
+  if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
+  uint32_t next = 0;
+  for (size_t w = 0; pending[w] == 0; ++w) next += 64;
+  next += static_cast<uint32_t>(std::countr_zero(pending[next >> 6]));
+  const std::string_view part(text, static_cast<size_t>(size));
+  WordMemo::Result result;
+  if (memo.Find(part, &result, next)) {
+    if (!Append(out, result.bytes.data(), static_cast<int>(result.bytes.size()))) return kLineCapacity + 1;
+    return result.longest;
+  }
+  const int start = out->size;
+  const int longest = TranslatePiece<kScan>(stage, text, size, pending, out);
+  if (longest <= kLineCapacity) {
+    memo.Keep(part, {std::string_view(out->bytes + start, static_cast<size_t>(out->size - start)), longest, false}, next);
+  }
   return longest;
 }
 

@@ -74,6 +74,9 @@ class LineTranslator {
   template <Scan kScan>
   int TranslatePiece(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
                      WorkLine* out) const;
+  template <Scan kScan>
+  int TranslatePart(const Stage& stage, const char* text, int size, const MultiSearch::Found& pending,
+                    WorkLine* out) const;
 
   // The strings of a translation, each with room behind for a 32-byte move.
   struct Piece {
@@ -98,6 +101,8 @@ class LineTranslator {
   std::vector<Reach> reaches_;  // per translation of a searched run
   // Per searched run, its recent words: a translator is used by one thread at a time.
   mutable std::vector<WordMemo> memos_;
+  // Per searched run, the recent pieces of words, each with the translation it is up to.
+  mutable std::vector<WordMemo> partMemos_;
   bool onlyMaps_ = true;
   bool ascii_ = true;  // every map leaves the bytes below 128 as they are
 };

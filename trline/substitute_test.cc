@@ -204,6 +204,18 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
   }
 }
 
+// A replacement that puts in a byte no from-string holds (Z) splits a word; the pieces
+// go on from the translation that split them. Both lines hold the piece ab, made before
+// the translation ab -> xy in one word and after it in the other, in either order.
+TEST(LineTranslator, APieceGoesOnFromTheTranslationThatMadeIt) {
+  const models::Pairs table = {{"q1", "q"}, {"q2", "q"}, {"q3", "q"}, {"q4", "q"}, {"q5", "q"}, {"q6", "q"},
+                               {"q7", "q"}, {"q8", "q"}, {"c", "ZZ"}, {"ab", "xy"}, {"d", "bZZ"}, {"ab", "W"}};
+  for (const std::string line : {"abc ad", "ad abc", "abc ad abc ad"}) {
+    EXPECT_EQ(Apply(table, line), models::TranslateLine(table, line)) << line;
+  }
+  EXPECT_EQ(Apply(table, "abc ad"), "xyZZ WZZ");
+}
+
 // A line is cut when a translation's whole result passes 255 characters, even when a
 // later one makes it short again; each kind of stage: a byte map, a short run of
 // translations tested one by one, a long one searched for with the automaton.

@@ -12,6 +12,9 @@ namespace trline {
 
 class WordMemo {
  public:
+  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15.
+  explicit WordMemo(int bucketBits = 12) : bucketBits_(bucketBits) {}
+
   /// The longest word kept, and the longest result.
   static constexpr int kMaxWord = 24;
   static constexpr int kMaxResult = 32;
@@ -35,33 +38,34 @@ class WordMemo {
     return wordSize <= kMaxWord;
   }
   /// Looks the word up (InUse must hold); true with *result set when it is kept. The
-  /// word stands in a WorkLine: 24 bytes from its start are read.
-  bool Find(std::string_view word, Result* result);
+  /// word stands in a WorkLine: 24 bytes from its start are read. A word kept with one
+  /// `context` (below 2^24: what else its result depends on) is not found with another.
+  bool Find(std::string_view word, Result* result, uint32_t context = 0);
   /// Keeps what the word became (InUse must hold; a result too long, or a word that got
   /// longer than a line on the way, is not kept).
-  void Keep(std::string_view word, const Result& result);
+  void Keep(std::string_view word, const Result& result, uint32_t context = 0);
 
  private:
   struct Key {
     uint64_t words[3];
-    uint32_t size;
+    uint32_t tag;  // the size, and the context above it
   };
   // One cache line, the result read in one 32-byte move that stays within it.
   struct alignas(64) Entry {
     uint64_t key[3];
-    uint8_t keySize;  // 0: empty (no word is empty)
+    uint32_t tag;  // 0: empty (no word is empty)
     uint8_t resultSize;
     uint8_t longest;
     bool unchanged;
-    char result[kMaxResult + 4];
+    char result[kMaxResult];
   };
   static_assert(sizeof(Entry) == 64 && offsetof(Entry, result) + 32 <= sizeof(Entry));
-  static constexpr int kBuckets = 4096;  // of two entries each
+  int bucketBits_;  // of the number of buckets, of two entries each
   static constexpr uint32_t kCheckEvery = 4096;
   static constexpr uint32_t kPauseFor = 1 << 16;
 
-  static Key KeyOf(std::string_view word);
-  static size_t BucketOf(const Key& key);
+  static Key KeyOf(std::string_view word, uint32_t context);
+  size_t BucketOf(const Key& key) const;
   static bool Holds(const Entry& entry, const Key& key);
 
   std::unique_ptr<Entry[]> entries_;  // made on first use

@@ -39,6 +39,26 @@ TEST(WordMemo, FindsWhatItKeptAndTellsWordsApart) {
   EXPECT_FALSE(memo.InUse(WordMemo::kMaxWord + 1));
 }
 
+// The same word kept with two contexts is two words; a small memo holds them too.
+TEST(WordMemo, TellsContextsApart) {
+  for (int bits : {1, 12}) {
+    WordMemo memo(bits);
+    trline::WorkLine line;
+    trline::LoadLine("ab", &line);
+    WordMemo::Result result;
+    ASSERT_TRUE(memo.InUse(2));
+    ASSERT_FALSE(memo.Find(line.view(), &result, 7));
+    memo.Keep(line.view(), {"seven", 5, false}, 7);
+    EXPECT_FALSE(memo.Find(line.view(), &result, 8)) << bits;
+    EXPECT_FALSE(memo.Find(line.view(), &result)) << bits;
+    memo.Keep(line.view(), {"none", 4, false});
+    ASSERT_TRUE(memo.Find(line.view(), &result, 7)) << bits;
+    EXPECT_EQ(result.bytes, "seven");
+    ASSERT_TRUE(memo.Find(line.view(), &result)) << bits;
+    EXPECT_EQ(result.bytes, "none");
+  }
+}
+
 TEST(WordMemo, KeepsNoLongResultNorAWordThatPassedALine) {
   WordMemo memo;
   trline::WorkLine line;
