@@ -19,6 +19,12 @@ constexpr int kMinSearchGroup = 8;
 constexpr size_t kSearchBudget = 1 << 20;
 // A range of byte values narrower than this is found sixteen bytes at a time.
 constexpr int kNarrowRange = 48;
+// The memo of words holds 2^(this + 1) of them, and rests where fewer than this percent
+// of them come again: a word missed costs its lookup and its keeping on top of its
+// translation, and with the pieces of words remembered on their own, a word memo that
+// finds less than half of them costs more than it saves.
+constexpr int kWordMemoBits = 12;
+constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them.
 constexpr int kPartMemoBits = 11;
 // A line (or word) of this length or less is searched again whole after a replacement.
@@ -112,8 +118,10 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     }
     searches_.push_back(std::move(search));
   }
-  memos_.resize(searches_.size());
-  for (size_t n = 0; n < searches_.size(); ++n) partMemos_.emplace_back(kPartMemoBits);
+  for (size_t n = 0; n < searches_.size(); ++n) {
+    memos_.emplace_back(kWordMemoBits, kWordMemoLeastHits);
+    partMemos_.emplace_back(kPartMemoBits);
+  }
 }
 
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {

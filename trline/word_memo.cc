@@ -59,7 +59,7 @@ bool WordMemo::Find(std::string_view word, Result* result, uint32_t context) {
   if (!entries_) entries_ = std::make_unique<Entry[]>(size_t{2} << bucketBits_);
   // Now and then the memo looks back: when few words came again, it rests.
   if (++lookups_ == kCheckEvery) {
-    if (hits_ < kCheckEvery / 4) pause_ = kPauseFor;
+    if (hits_ < leastHits_) pause_ = kPauseFor;
     lookups_ = hits_ = 0;
   }
   const Key key = KeyOf(word, context);

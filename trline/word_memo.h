@@ -12,8 +12,10 @@ namespace trline {
 
 class WordMemo {
  public:
-  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15.
-  explicit WordMemo(int bucketBits = 12) : bucketBits_(bucketBits) {}
+  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15, that rests when fewer
+  /// than `leastHits` percent of its lookups find their word.
+  explicit WordMemo(int bucketBits = 12, uint32_t leastHits = 25)
+      : bucketBits_(bucketBits), leastHits_(kCheckEvery / 100 * leastHits) {}
 
   /// The longest word kept, and the longest result.
   static constexpr int kMaxWord = 24;
@@ -60,8 +62,9 @@ class WordMemo {
     char result[kMaxResult];
   };
   static_assert(sizeof(Entry) == 64 && offsetof(Entry, result) + 32 <= sizeof(Entry));
-  int bucketBits_;  // of the number of buckets, of two entries each
   static constexpr uint32_t kCheckEvery = 4096;
+  int bucketBits_;  // of the number of buckets, of two entries each
+  uint32_t leastHits_;  // of kCheckEvery lookups
   static constexpr uint32_t kPauseFor = 1 << 16;
 
   static Key KeyOf(std::string_view word, uint32_t context);
