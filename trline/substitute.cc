@@ -26,7 +26,7 @@ constexpr int kNarrowRange = 48;
 constexpr int kWordMemoBits = 12;
 constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them.
-constexpr int kPartMemoBits = 11;
+constexpr int kPartMemoBits = 12;
 // A line (or word) of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
 
