@@ -25,7 +25,7 @@ constexpr int kNarrowRange = 48;
 // finds less than half of them costs more than it saves.
 constexpr int kWordMemoBits = 12;
 constexpr uint32_t kWordMemoLeastHits = 50;
-// The memo of pieces of words holds 2^(this + 1) of them.
+// The memo of pieces of words holds 2^(this + 1) of them, two to a cache line.
 constexpr int kPartMemoBits = 12;
 // A line (or word) of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
@@ -398,13 +398,13 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
 template <Scan kScan>
 int LineTranslator::TranslatePart(const Stage& stage, const char* text, int size,
                                   const MultiSearch::Found& pending, WorkLine* out) const {
-  WordMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
+  PartMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
   if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
   uint32_t next = 0;
   for (size_t w = 0; pending[w] == 0; ++w) next += 64;
   next += static_cast<uint32_t>(std::countr_zero(pending[next >> 6]));
   const std::string_view part(text, static_cast<size_t>(size));
-  WordMemo::Result result;
+  PartMemo::Result result;
   if (memo.Find(part, &result, next)) {
     if (!Append(out, result.bytes.data(), static_cast<int>(result.bytes.size()))) return kLineCapacity + 1;
     return result.longest;

@@ -102,7 +102,7 @@ class LineTranslator {
   // Per searched run, its recent words: a translator is used by one thread at a time.
   mutable std::vector<WordMemo> memos_;
   // Per searched run, the recent pieces of words, each with the translation it is up to.
-  mutable std::vector<WordMemo> partMemos_;
+  mutable std::vector<PartMemo> partMemos_;
   bool onlyMaps_ = true;
   bool ascii_ = true;  // every map leaves the bytes below 128 as they are
 };
