@@ -89,8 +89,9 @@ inline void ClearBehind(WorkLine* work) {
 void LoadLine(std::string_view line, WorkLine* work);
 
 /// Makes `out` the `size` bytes (in storage with a WorkLine's room) with `count`
-/// occurrences of `fromSize` bytes at `at` replaced by `to`, keeping the first 255; returns true when the whole line would have
-/// been longer, that is when the replacement cut it. `to` is read by a 32-byte move.
+/// occurrences of `fromSize` bytes at `at` replaced by `to`, keeping the first 255;
+/// returns true when the whole result would have been longer, that is when the
+/// replacement cut it. `to` is read by a 32-byte move.
 bool ReplaceOccurrences(const char* bytes, int size, const uint8_t* at, int count, int fromSize,
                         std::string_view to, WorkLine* out);
 

@@ -27,7 +27,7 @@ constexpr int kWordMemoBits = 12;
 constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them, two to a cache line.
 constexpr int kPartMemoBits = 12;
-// A line (or word) of this length or less is searched again whole after a replacement.
+// A line of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
 
 using ByteSet = std::array<uint64_t, 4>;
@@ -412,7 +412,8 @@ int LineTranslator::TranslatePart(const Stage& stage, const char* text, int size
   const int start = out->size;
   const int longest = TranslatePiece<kScan>(stage, text, size, pending, out);
   if (longest <= kLineCapacity) {
-    memo.Keep(part, {std::string_view(out->bytes + start, static_cast<size_t>(out->size - start)), longest, false}, next);
+    const std::string_view translated(out->bytes + start, static_cast<size_t>(out->size - start));
+    memo.Keep(part, {translated, longest, false}, next);
   }
   return longest;
 }

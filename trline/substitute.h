@@ -26,9 +26,10 @@ platform::String255 Substitute(const table::TranslationString& from,
 /// single byte map. A long run of other translations works on the words of the line
 /// (runs of the bytes its from-strings hold): one search of a word finds the
 /// translations that occur in it, and after each replacement the word is searched again,
-/// or, where the replacement put in bytes that no from-string holds, each of the pieces
-/// it fell into, on its own; a word seen lately is looked up instead. Where the line could pass 255 characters on
-/// the way, the whole line is worked on, searched again around each replacement.
+/// or, where the replacement put in bytes that no from-string holds, each piece it fell
+/// into on its own; a word or a piece seen lately is looked up instead. Where the line
+/// could pass 255 characters on the way, the whole line is worked on, searched again
+/// around each replacement.
 class LineTranslator {
  public:
   /// Prepares the table, which must outlive the translator; `plain` takes the paths

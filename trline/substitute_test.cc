@@ -243,7 +243,10 @@ TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
       {"a word cut", {{"a", std::string(18, 'a')}, {"aaa", ""}}, std::string(18, 'a') + "b" + std::string(9, 'a'), true},
       // A word split by the X put in, whose pieces grow each below 255 but together past it.
       {"pieces of a word cut", {{"ab", "aXb"}, {"a", std::string(20, 'a')}}, repeated("ab", 12), true},
-      {"pieces of a word short again", {{"ab", "aXb"}, {"a", std::string(20, 'a')}, {"aaaaa", ""}}, repeated("ab", 12) + "b", true},
+      {"pieces of a word short again",
+       {{"ab", "aXb"}, {"a", std::string(20, 'a')}, {"aaaaa", ""}},
+       repeated("ab", 12) + "b",
+       true},
   };
   for (const Case& c : cases) {
     for (bool searched : {false, true}) {
