@@ -23,6 +23,9 @@ class MultiSearch {
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
   void Collect(std::string_view text, Found* found) const;
+  /// Lets Collect gather the sets of many strings 32 bytes at a time where the processor
+  /// can (AVX2), or keeps it from doing so; it does not at first.
+  void UseWideVectors(bool use);
   /// Adds to `found` the index of every string that occurs in the line overlapping its
   /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
   /// no further back than a string can reach and stops where no match can overlap.
@@ -40,8 +43,12 @@ class MultiSearch {
   unsigned char highest() const { return highest_; }
 
  private:
-  template <int kWords>
+  template <int kWords, bool kWide>
   void CollectInto(std::string_view text, Found* found) const;
+  // The same, compiled for processors with 32-byte vectors.
+  template <int kWords>
+  void CollectWideInto(std::string_view text, Found* found) const;
+  static bool WideVectorsHere();
   template <int kWords>
   void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
 
@@ -61,6 +68,7 @@ class MultiSearch {
   size_t shortest_ = 0;
   unsigned char lowest_ = 255;
   unsigned char highest_ = 0;
+  bool wide_ = false;
 };
 
 }  // namespace trline

@@ -104,6 +104,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     for (int i = stage.index; i < stage.index + stage.count; ++i) froms.push_back(table.from[i].view());
     MultiSearch search;
     if (!search.Build(froms, kSearchBudget)) continue;
+    search.UseWideVectors(!plain);
     stage.search = static_cast<int>(searches_.size());
     reaches_.resize(static_cast<size_t>(table.count));
     for (int i = stage.index; i < stage.index + stage.count; ++i) {
