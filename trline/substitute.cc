@@ -396,9 +396,11 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
 // A piece that a replacement left, translated as TranslatePiece does. Pieces are short
 // and come again, with the same translations still to come: the memo is asked first,
 // with the first of them, which with the piece's bytes tells its whole course.
+// Taken into its two callers: a call more for each piece cost more than its lookup.
 template <Scan kScan>
-int LineTranslator::TranslatePart(const Stage& stage, const char* text, int size,
-                                  const MultiSearch::Found& pending, WorkLine* out) const {
+[[gnu::always_inline]] inline int LineTranslator::TranslatePart(const Stage& stage, const char* text,
+                                                                int size, const MultiSearch::Found& pending,
+                                                                WorkLine* out) const {
   PartMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
   if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
   uint32_t next = 0;
