@@ -403,9 +403,10 @@ template <Scan kScan>
                                                                 WorkLine* out) const {
   PartMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
   if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
+  // The first translation to come, counted from 1: the context 0 is a whole word's.
   uint32_t next = 0;
   for (size_t w = 0; pending[w] == 0; ++w) next += 64;
-  next += static_cast<uint32_t>(std::countr_zero(pending[next >> 6]));
+  next += static_cast<uint32_t>(std::countr_zero(pending[next >> 6])) + 1;
   const std::string_view part(text, static_cast<size_t>(size));
   PartMemo::Result result;
   if (memo.Find(part, &result, next)) {
@@ -432,6 +433,7 @@ template <Scan kScan>
 bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
   WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
   uint64_t inWord[4] = {};
   MarkWords<kScan>(search, line.bytes, line.size, inWord);
@@ -441,9 +443,11 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   Runs runs(inWord, line.size);
   for (int begin = 0, end = 0; runs.Next(&begin, &end);) {
     const std::string_view word(line.bytes + begin, static_cast<size_t>(end - begin));
-    WordMemo::Result result;
-    const bool remembered = memo.InUse(end - begin);
-    if (!remembered || !memo.Find(word, &result)) {
+    MemoResult result;
+    // Short words are kept with the pieces, two to a cache line.
+    const bool isShort = end - begin <= PartMemo::kMaxWord;
+    const bool remembered = isShort ? shortMemo.InUse(end - begin) : memo.InUse(end - begin);
+    if (!remembered || !(isShort ? shortMemo.Find(word, &result) : memo.Find(word, &result))) {
       MultiSearch::Found found = {};
       search.Collect(word, &found);
       result = {word, end - begin, true};
@@ -455,7 +459,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
         result.bytes = translated.view();
         result.unchanged = result.bytes == word;
       }
-      if (remembered) memo.Keep(word, result);
+      if (remembered) isShort ? shortMemo.Keep(word, result) : memo.Keep(word, result);
     }
     bound += result.longest - (end - begin);
     if (bound > kLineCapacity) {

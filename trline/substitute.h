@@ -100,9 +100,11 @@ class LineTranslator {
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
   std::vector<Reach> reaches_;  // per translation of a searched run
-  // Per searched run, its recent words: a translator is used by one thread at a time.
+  // Per searched run, its recent words of more than 8 bytes: a translator is used by one
+  // thread at a time.
   mutable std::vector<WordMemo> memos_;
-  // Per searched run, the recent pieces of words, each with the translation it is up to.
+  // Per searched run, its recent short words, and pieces of words, each of these with
+  // the translation it is up to.
   mutable std::vector<PartMemo> partMemos_;
   bool onlyMaps_ = true;
   bool ascii_ = true;  // every map leaves the bytes below 128 as they are

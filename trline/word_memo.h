@@ -10,6 +10,16 @@
 
 namespace trline {
 
+/// What a word became, as a memo keeps it.
+struct MemoResult {
+  /// In the memo, a WorkLine or the line: storage with 32 bytes of room behind.
+  std::string_view bytes;
+  /// The longest the word got on the way.
+  int longest;
+  /// True when it stayed as it was.
+  bool unchanged;
+};
+
 /// A memo of words of up to kWordBytes bytes, each kept in an entry of kEntryBytes
 /// bytes with its result; WordMemo and PartMemo below are the two in use.
 template <int kWordBytes, int kEntryBytes>
@@ -28,14 +38,7 @@ class BasicMemo {
   static constexpr int kMaxResult = kResultRoom < 32 ? kResultRoom : 32;
 
   /// What a word became.
-  struct Result {
-    /// In the memo, a WorkLine or the line: storage with 32 bytes of room behind.
-    std::string_view bytes;
-    /// The longest the word got on the way.
-    int longest;
-    /// True when it stayed as it was.
-    bool unchanged;
-  };
+  using Result = MemoResult;
 
   /// True when the memo is worth asking for this word now; a word too long is never kept.
   bool InUse(int wordSize) {
