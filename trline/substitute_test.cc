@@ -167,13 +167,17 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
   for (int trial = 0; trial < 1500; ++trial) {
     auto t = std::make_unique<table::TranslationTable>();
     const bool huge = trial % 50 == 0;  // beyond the automaton's budget
-    t->count = huge ? 512 : std::uniform_int_distribution<>(8, 80)(random);
+    const bool many = trial % 50 == 25;  // within it, with sets of eight words
+    t->count = huge ? 512 : many ? 400 : std::uniform_int_distribution<>(8, 80)(random);
     const std::string alphabet = trial % 3 == 0 ? "ab" : trial % 3 == 1 ? "abcd" : "abcdefgh\x82";
     for (int i = 0; i < t->count; ++i) {
       int kind = static_cast<int>(random() % 10);
       if (huge) {
         t->from[i] = text(20, 25, wide);
         t->to[i] = text(0, 3, "xyz");
+      } else if (many) {  // one run: no map between
+        t->from[i] = text(2, 5, alphabet);
+        t->to[i] = text(0, 7, alphabet + "XY");
       } else if (kind == 0) {  // one byte into one byte or nothing: a map between groups
         t->from[i] = text(1, 1, alphabet);
         t->to[i] = text(0, 1, alphabet);
