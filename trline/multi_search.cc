@@ -9,11 +9,13 @@ namespace trline {
 namespace {
 
 typedef uint64_t Words2 __attribute__((vector_size(16)));
+typedef uint64_t Words4 __attribute__((vector_size(32)));
 
-// A set being gathered, held in registers: as vectors of two words, or one word.
-template <int kWords>
+// A set being gathered, held in registers: as vectors of two words (or of four, kWide,
+// in code made for processors that have them), or one word.
+template <int kWords, bool kWide = false>
 struct Gathered {
-  using Part = std::conditional_t<kWords == 1, uint64_t, Words2>;
+  using Part = std::conditional_t<kWords == 1, uint64_t, std::conditional_t<kWide && kWords >= 4, Words4, Words2>>;
   static constexpr int kParts = static_cast<int>(kWords * sizeof(uint64_t) / sizeof(Part));
   Part parts[kParts] = {};
 
@@ -52,9 +54,11 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   uint32_t actualClasses = 1;
   size_t totalLength = 0;
   longest_ = 0;
+  shortest_ = 0;
   for (std::string_view s : strings) {
     totalLength += s.size();
     longest_ = std::max(longest_, s.size());
+    if (!s.empty() && (shortest_ == 0 || s.size() < shortest_)) shortest_ = s.size();
     for (unsigned char c : s) {
       if (classOf_[c] == 0) classOf_[c] = static_cast<uint16_t>(actualClasses++);
       lowest_ = std::min(lowest_, c);
@@ -151,9 +155,9 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   return true;
 }
 
-template <int kWords>
+template <int kWords, bool kWide>
 void MultiSearch::CollectInto(std::string_view text, Found* found) const {
-  Gathered<kWords> gathered;
+  Gathered<kWords, kWide> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
   // Every state has its set, empty where nothing ends: no branch that the text decides.
@@ -164,6 +168,22 @@ void MultiSearch::CollectInto(std::string_view text, Found* found) const {
   }
   gathered.AddTo(found);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <int kWords>
+__attribute__((target("avx2"))) void MultiSearch::CollectWideInto(std::string_view text, Found* found) const {
+  CollectInto<kWords, true>(text, found);
+}
+
+bool MultiSearch::WideVectorsHere() { return __builtin_cpu_supports("avx2"); }
+#else
+template <int kWords>
+void MultiSearch::CollectWideInto(std::string_view text, Found* found) const {
+  CollectInto<kWords, false>(text, found);
+}
+
+bool MultiSearch::WideVectorsHere() { return false; }
+#endif
 
 template <int kWords>
 void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const {
@@ -191,15 +211,17 @@ void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int e
 void MultiSearch::Collect(std::string_view text, Found* found) const {
   switch (words_) {
     case 1:
-      return CollectInto<1>(text, found);
+      return CollectInto<1, false>(text, found);
     case 2:
-      return CollectInto<2>(text, found);
+      return CollectInto<2, false>(text, found);
     case 4:
-      return CollectInto<4>(text, found);
+      return wide_ ? CollectWideInto<4>(text, found) : CollectInto<4, false>(text, found);
     default:
-      return CollectInto<8>(text, found);
+      return wide_ ? CollectWideInto<8>(text, found) : CollectInto<8, false>(text, found);
   }
 }
+
+void MultiSearch::UseWideVectors(bool use) { wide_ = use && WideVectorsHere(); }
 
 void MultiSearch::CollectOverlapping(std::string_view line, int begin, int end, Found* found) const {
   switch (words_) {

@@ -23,12 +23,17 @@ class MultiSearch {
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
   void Collect(std::string_view text, Found* found) const;
+  /// Lets Collect gather the sets of many strings 32 bytes at a time where the processor
+  /// can (AVX2), or keeps it from doing so; it does not at first.
+  void UseWideVectors(bool use);
   /// Adds to `found` the index of every string that occurs in the line overlapping its
   /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
   /// no further back than a string can reach and stops where no match can overlap.
   void CollectOverlapping(std::string_view line, int begin, int end, Found* found) const;
   /// The length of the longest string.
   size_t longest() const { return longest_; }
+  /// The length of the shortest string that is not empty (0 when every one is).
+  size_t shortest() const { return shortest_; }
   /// The words of a set that the strings' indices take.
   size_t words() const { return static_cast<size_t>(words_); }
   /// True when some string holds the byte.
@@ -38,8 +43,12 @@ class MultiSearch {
   unsigned char highest() const { return highest_; }
 
  private:
-  template <int kWords>
+  template <int kWords, bool kWide>
   void CollectInto(std::string_view text, Found* found) const;
+  // The same, compiled for processors with 32-byte vectors.
+  template <int kWords>
+  void CollectWideInto(std::string_view text, Found* found) const;
+  static bool WideVectorsHere();
   template <int kWords>
   void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
 
@@ -56,8 +65,10 @@ class MultiSearch {
   std::vector<uint64_t> ends_;
   int words_ = 1;
   size_t longest_ = 0;
+  size_t shortest_ = 0;
   unsigned char lowest_ = 255;
   unsigned char highest_ = 0;
+  bool wide_ = false;
 };
 
 }  // namespace trline

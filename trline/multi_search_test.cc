@@ -30,16 +30,21 @@ TEST(MultiSearch, FindsEveryOccurringStringAndKeepsWhatWasFound) {
     const std::string haystack = RandomText(random, 0, 60, "abcdef\xFF");
     // A bit found before stays, whether or not its string occurs.
     const int before = static_cast<int>(random() % count);
-    trline::MultiSearch::Found expected = {}, found = {};
+    trline::MultiSearch::Found expected = {}, kept = {};
     expected[before / 64] |= uint64_t{1} << (before % 64);
-    found = expected;
+    kept = expected;
     for (int i = 0; i < count; ++i) {
       if (!strings[i].empty() && haystack.find(strings[i]) != std::string::npos) {
         expected[i / 64] |= uint64_t{1} << (i % 64);
       }
     }
-    search.Collect(haystack, &found);
-    ASSERT_EQ(found, expected) << "trial " << trial << " in " << haystack;
+    // The sets gathered 16 bytes at a time, and 32 where the processor can.
+    for (bool wide : {false, true}) {
+      search.UseWideVectors(wide);
+      trline::MultiSearch::Found found = kept;
+      search.Collect(haystack, &found);
+      ASSERT_EQ(found, expected) << "trial " << trial << " in " << haystack << (wide ? " (wide)" : "");
+    }
   }
 }
 

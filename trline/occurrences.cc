@@ -67,6 +67,26 @@ bool FindBy16(const char* line, int last, std::string_view what, PositionSet can
   return any != 0;
 }
 
+// The occurrences in a text where every match would begin in the first sixteen bytes
+// (last < 16), as FindOccurrences gives them: one block compared, as FindBy16 does.
+template <int kWidth>
+int FindInBlock(const char* bytes, int last, std::string_view what, uint8_t* at) {
+  const int m = static_cast<int>(what.size());
+  Bytes16 hit = Load16(bytes) == EveryByte(static_cast<unsigned char>(what[0]));
+  if constexpr (kWidth > 1) hit &= Load16(bytes + 1) == EveryByte(static_cast<unsigned char>(what[1]));
+  if constexpr (kWidth > 2) hit &= Load16(bytes + m - 1) == EveryByte(static_cast<unsigned char>(what[m - 1]));
+  int count = 0;
+  int next = 0;  // where the next occurrence may begin
+  for (unsigned bits = HighBits(hit) & ((2u << last) - 1); bits != 0; bits &= bits - 1) {
+    const int p = std::countr_zero(bits);
+    if (p < next) continue;
+    if (kWidth > 2 && m > 3 && std::memcmp(bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) continue;
+    at[count++] = static_cast<uint8_t>(p);
+    next = p + m;
+  }
+  return count;
+}
+
 template <Scan kScan>
 bool FindCandidates(const char* line, int last, std::string_view what, PositionSet candidates) {
   if constexpr (kScan == Scan::kPlain) {
@@ -86,11 +106,24 @@ bool FindCandidates(const char* line, int last, std::string_view what, PositionS
 }  // namespace
 
 template <Scan kScan>
-int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at) {
+int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t* at) {
   const int m = static_cast<int>(what.size());
-  const int last = line.size - m;  // the last position where it fits
+  const int last = size - m;  // the last position where it fits
+  if constexpr (kScan == Scan::kVector) {
+    // Most pieces of words are short.
+    if (last >= 0 && last < 16) {
+      switch (m) {
+        case 1:
+          return FindInBlock<1>(bytes, last, what, at);
+        case 2:
+          return FindInBlock<2>(bytes, last, what, at);
+        default:
+          return FindInBlock<3>(bytes, last, what, at);
+      }
+    }
+  }
   PositionSet candidates;
-  if (last < 0 || !FindCandidates<kScan>(line.bytes, last, what, candidates)) return 0;
+  if (last < 0 || !FindCandidates<kScan>(bytes, last, what, candidates)) return 0;
   int count = 0;
   int next = 0;  // where the next occurrence may begin
   for (int word = 0; word <= last >> 6; ++word) {
@@ -98,7 +131,7 @@ int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at) {
       const int p = word * 64 + std::countr_zero(bits);
       if (p < next) continue;
       // The first, second and last bytes are compared; the ones between are left.
-      if (m > 3 && std::memcmp(line.bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) continue;
+      if (m > 3 && std::memcmp(bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) continue;
       at[count++] = static_cast<uint8_t>(p);
       next = p + m;
     }
@@ -106,8 +139,8 @@ int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at) {
   return count;
 }
 
-template int FindOccurrences<Scan::kPlain>(const WorkLine&, std::string_view, uint8_t*);
-template int FindOccurrences<Scan::kVector>(const WorkLine&, std::string_view, uint8_t*);
+template int FindOccurrences<Scan::kPlain>(const char*, int, std::string_view, uint8_t*);
+template int FindOccurrences<Scan::kVector>(const char*, int, std::string_view, uint8_t*);
 
 void LoadLine(std::string_view line, WorkLine* work) {
   work->size = static_cast<int>(line.size());
@@ -115,10 +148,10 @@ void LoadLine(std::string_view line, WorkLine* work) {
   ClearBehind(work);
 }
 
-bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
+bool ReplaceOccurrences(const char* bytes, int size, const uint8_t* at, int count, int fromSize,
                         std::string_view to, WorkLine* out) {
   const int toSize = static_cast<int>(to.size());
-  const int whole = line.size + count * (toSize - fromSize);
+  const int whole = size + count * (toSize - fromSize);
   const bool cut = whole > kLineCapacity;
   char* o = out->bytes;
   int done = 0;  // of the line
@@ -126,31 +159,31 @@ bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int 
     // Each piece in whole moves: what a move puts past a piece, the next one overwrites.
     for (int i = 0; i < count; ++i) {
       const int gap = at[i] - done;
-      CopyWithRoom(o, line.bytes + done, gap);
+      CopyWithRoom(o, bytes + done, gap);
       o += gap;
       CopyWithRoom(o, to.data(), toSize);
       o += toSize;
       done = at[i] + fromSize;
     }
-    CopyWithRoom(o, line.bytes + done, line.size - done);
+    CopyWithRoom(o, bytes + done, size - done);
     out->size = whole;
     ClearBehind(out);
     return false;
   }
   // Left to right until the cut: whatever would stand beyond 255 characters is dropped.
-  int size = 0;
-  auto append = [&](const char* bytes, int n) {
-    n = std::min(n, kLineCapacity - size);
-    std::memcpy(out->bytes + size, bytes, static_cast<size_t>(n));
-    size += n;
+  int kept = 0;
+  auto append = [&](const char* from, int n) {
+    n = std::min(n, kLineCapacity - kept);
+    std::memcpy(out->bytes + kept, from, static_cast<size_t>(n));
+    kept += n;
   };
-  for (int i = 0; i < count && size < kLineCapacity; ++i) {
-    append(line.bytes + done, at[i] - done);
+  for (int i = 0; i < count && kept < kLineCapacity; ++i) {
+    append(bytes + done, at[i] - done);
     append(to.data(), toSize);
     done = at[i] + fromSize;
   }
-  append(line.bytes + done, line.size - done);
-  out->size = size;
+  append(bytes + done, size - done);
+  out->size = kept;
   ClearBehind(out);
   return true;
 }

@@ -28,11 +28,18 @@ struct WorkLine {
 /// or sixteen bytes at a time.
 enum class Scan { kPlain, kVector };
 
-/// Stores the positions of the occurrences of `what` (1 to 25 bytes) in the line from
-/// left to right, each one starting past the end of the one before; returns their
-/// count. The vector scan reads whole vectors past the line's end, within its room.
+/// Stores the positions of the occurrences of `what` (1 to 25 bytes) in the `size` bytes
+/// from left to right, each one starting past the end of the one before; returns their
+/// count. The vector scan reads whole vectors past the end: the bytes must lie in a
+/// WorkLine (or in storage with as much room behind).
 template <Scan kScan>
-int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at);
+int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t* at);
+
+/// The same in a whole WorkLine.
+template <Scan kScan>
+int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at) {
+  return FindOccurrences<kScan>(line.bytes, line.size, what, at);
+}
 
 /// Copies n bytes between buffers that do not overlap, in a few fixed-size moves
 /// (overlapping each other) rather than a call: the pieces of a line are short.
@@ -81,10 +88,17 @@ inline void ClearBehind(WorkLine* work) {
 /// Makes `work` the line, the bytes behind it set.
 void LoadLine(std::string_view line, WorkLine* work);
 
-/// Makes `out` the line with `count` occurrences of `fromSize` bytes at `at` replaced by
-/// `to`, keeping its first 255 characters; returns true when the whole line would have
-/// been longer, that is when the replacement cut it. `to` is read by a 32-byte move.
-bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
+/// Makes `out` the `size` bytes (in storage with a WorkLine's room) with `count`
+/// occurrences of `fromSize` bytes at `at` replaced by `to`, keeping the first 255;
+/// returns true when the whole result would have been longer, that is when the
+/// replacement cut it. `to` is read by a 32-byte move.
+bool ReplaceOccurrences(const char* bytes, int size, const uint8_t* at, int count, int fromSize,
                         std::string_view to, WorkLine* out);
+
+/// The same of a whole WorkLine.
+inline bool ReplaceOccurrences(const WorkLine& line, const uint8_t* at, int count, int fromSize,
+                               std::string_view to, WorkLine* out) {
+  return ReplaceOccurrences(line.bytes, line.size, at, count, fromSize, to, out);
+}
 
 }  // namespace trline

@@ -19,7 +19,15 @@ constexpr int kMinSearchGroup = 8;
 constexpr size_t kSearchBudget = 1 << 20;
 // A range of byte values narrower than this is found sixteen bytes at a time.
 constexpr int kNarrowRange = 48;
-// A line (or word) of this length or less is searched again whole after a replacement.
+// The memo of words holds 2^(this + 1) of them, and rests where fewer than this percent
+// of them come again: a word missed costs its lookup and its keeping on top of its
+// translation, and with the pieces of words remembered on their own, a word memo that
+// finds less than half of them costs more than it saves.
+constexpr int kWordMemoBits = 12;
+constexpr uint32_t kWordMemoLeastHits = 50;
+// The memo of pieces of words holds 2^(this + 1) of them, two to a cache line.
+constexpr int kPartMemoBits = 12;
+// A line of this length or less is searched again whole after a replacement.
 constexpr int kSearchedAgainWhole = 48;
 
 using ByteSet = std::array<uint64_t, 4>;
@@ -96,6 +104,7 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     for (int i = stage.index; i < stage.index + stage.count; ++i) froms.push_back(table.from[i].view());
     MultiSearch search;
     if (!search.Build(froms, kSearchBudget)) continue;
+    search.UseWideVectors(!plain);
     stage.search = static_cast<int>(searches_.size());
     reaches_.resize(static_cast<size_t>(table.count));
     for (int i = stage.index; i < stage.index + stage.count; ++i) {
@@ -106,10 +115,14 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
         if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
         reach.end = static_cast<int8_t>(k + 1);
       }
+      pieces_[static_cast<size_t>(i)].toApart = !to.empty() && reach.begin == reach.end;
     }
     searches_.push_back(std::move(search));
   }
-  memos_.resize(searches_.size());
+  for (size_t n = 0; n < searches_.size(); ++n) {
+    memos_.emplace_back(kWordMemoBits, kWordMemoLeastHits);
+    partMemos_.emplace_back(kPartMemoBits);
+  }
 }
 
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
@@ -200,16 +213,43 @@ void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8
 
 namespace {
 
-// The first position from p on whose bit is `value`; 256 when there is none.
-int NextBit(const uint64_t (&bits)[4], int p, bool value) {
-  for (int word = p >> 6; word < 4; ++word) {
-    uint64_t w = value ? bits[word] : ~bits[word];
-    if (word == p >> 6) w &= ~uint64_t{0} << (p & 63);
-    if (w != 0) return word * 64 + std::countr_zero(w);
+// The runs of set bits among the first `size` (at most 255) of a set of positions, left
+// to right: found by their edges, the positions (up to the size) whose bit differs from
+// the one before.
+class Runs {
+ public:
+  Runs(const uint64_t (&bits)[4], int size) : words_((size >> 6) + 1) {
+    uint64_t carry = 0;
+    for (int w = 0; w < words_; ++w) {
+      edges_[w] = bits[w] ^ (bits[w] << 1 | carry);
+      carry = bits[w] >> 63;
+    }
+    rest_ = edges_[0];
   }
-  return 256;
-}
+  /// The next run, [*begin, *end); false when there is none.
+  bool Next(int* begin, int* end) {
+    *begin = NextEdge();
+    if (*begin < 0) return false;
+    *end = NextEdge();  // a run that begins ends
+    return true;
+  }
 
+ private:
+  int NextEdge() {
+    while (rest_ == 0) {
+      if (++word_ == words_) return -1;
+      rest_ = edges_[word_];
+    }
+    const int edge = word_ * 64 + std::countr_zero(rest_);
+    rest_ &= rest_ - 1;
+    return edge;
+  }
+
+  uint64_t edges_[4];
+  int words_;
+  int word_ = 0;
+  uint64_t rest_;
+};
 
 // Marks the bytes of the words: those that from-strings hold or, sixteen at a time,
 // those in the range of values from the lowest to the highest of them, where it is a
@@ -217,62 +257,209 @@ int NextBit(const uint64_t (&bits)[4], int p, bool value) {
 // match and changed by no replacement, so the words it joins are still translated
 // each as one.
 template <Scan kScan>
-void MarkWords(const MultiSearch& search, const WorkLine& line, uint64_t (&inWord)[4]) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.bytes);
+void MarkWords(const MultiSearch& search, const char* text, int size, uint64_t (&inWord)[4]) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   const int width = search.highest() - search.lowest();
   if (kScan == Scan::kVector && width >= 0 && width < kNarrowRange) {
     const platform::Bytes16 lowest = platform::EveryByte(search.lowest());
     const platform::Bytes16 widest = platform::EveryByte(static_cast<unsigned char>(width));
-    for (int block = 0; block < line.size; block += 16) {
+    for (int block = 0; block < size; block += 16) {
       const platform::Bytes16 above = platform::Load16(bytes + block) - lowest;  // wraps below
       const unsigned in = platform::HighBits(above <= widest);
       inWord[block >> 6] |= uint64_t{in} << (block & 63);
     }
-    if (line.size < 256) inWord[line.size >> 6] &= (uint64_t{1} << (line.size & 63)) - 1;
+    if (size < 256) inWord[size >> 6] &= (uint64_t{1} << (size & 63)) - 1;
     return;
   }
-  for (int p = 0; p < line.size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+  for (int p = 0; p < size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
+}
+
+// Keeps of a set only the translations after the k-th.
+void KeepAfter(int k, MultiSearch::Found* set) {
+  const size_t word = static_cast<size_t>(k >> 6);
+  for (size_t w = 0; w < word; ++w) (*set)[w] = 0;
+  (*set)[word] &= ~((uint64_t{2} << (k & 63)) - 1);
+}
+
+// Appends n bytes (from storage with a WorkLine's room) to the line; false, leaving it as
+// it was, when they do not fit in 255 characters.
+bool Append(WorkLine* out, const char* bytes, int n) {
+  if (out->size + n > kLineCapacity) return false;
+  CopyWithRoom(out->bytes + out->size, bytes, n);
+  out->size += n;
+  return true;
 }
 
 }  // namespace
+
+// Translates the `size` bytes at `text` (in storage with a WorkLine's room behind), in
+// which exactly the translations of `pending` occur of those still to come, and appends
+// the result to `out`. A replacement that puts in bytes that no from-string holds
+// splits the text into pieces which no later match crosses, so each piece is searched
+// and translated on its own, and a piece where nothing more occurs is only copied.
+// Returns the longest the text got on the way (once it has fallen apart, the longest of
+// its pieces summed up); more than 255 when a replacement cut it or the result does not
+// fit in `out`, which is then left unfinished.
+template <Scan kScan>
+int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int size,
+                                   MultiSearch::Found pending, WorkLine* out) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const int words = static_cast<int>(search.words());
+  const int shortest = static_cast<int>(search.shortest());
+  WorkLine buffers[2];
+  WorkLine* current = nullptr;  // until the first replacement, the text itself
+  const char* bytes = text;
+  int longest = size;
+  uint8_t at[kLineCapacity];
+  for (int word = 0; word < words;) {
+    if (pending[static_cast<size_t>(word)] == 0) {
+      ++word;
+      continue;
+    }
+    uint64_t& bits = pending[static_cast<size_t>(word)];
+    const int k = word * 64 + std::countr_zero(bits);
+    bits &= bits - 1;
+    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
+    const int count = FindOccurrences<kScan>(bytes, size, piece.From(), at);
+    if (count == 0) continue;
+    if (piece.toApart) {
+      // The stretches between the occurrences are the pieces, as they were.
+      int whole = 0;
+      for (int n = 0, done = 0; n <= count; ++n) {
+        const int stop = n < count ? at[n] : size;
+        const std::string_view stretch(bytes + done, static_cast<size_t>(stop - done));
+        int got = stop - done;
+        MultiSearch::Found found = {};
+        if (got >= shortest) {
+          search.Collect(stretch, &found);
+          KeepAfter(k, &found);
+        }
+        if (found != MultiSearch::Found{}) {
+          got = TranslatePart<kScan>(stage, stretch.data(), got, found, out);
+          if (got > kLineCapacity) return got;
+        } else if (!Append(out, stretch.data(), got)) {
+          return kLineCapacity + 1;
+        }
+        whole += got;
+        if (n == count) break;
+        if (!Append(out, piece.to, piece.toSize)) return kLineCapacity + 1;
+        whole += piece.toSize;
+        done = stop + piece.fromSize;
+      }
+      return std::max(longest, whole);
+    }
+    if (current != nullptr && piece.fromSize == piece.toSize) {
+      for (int n = 0; n < count; ++n) PutOver(current->bytes + at[n], piece.to, piece.toSize);
+    } else {
+      WorkLine* next = current == &buffers[0] ? &buffers[1] : &buffers[0];
+      if (ReplaceOccurrences(bytes, size, at, count, piece.fromSize, piece.To(), next)) return kLineCapacity + 1;
+      current = next;
+      bytes = current->bytes;
+      size = current->size;
+      longest = std::max(longest, size);
+    }
+    uint64_t inWord[4] = {};
+    MarkWords<kScan>(search, bytes, size, inWord);
+    Runs runs(inWord, size);
+    int begin = 0, end = 0;
+    const bool any = runs.Next(&begin, &end);
+    if (any && begin == 0 && end == size) {
+      // Still one piece: searched again whole.
+      pending = {};
+      search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
+      KeepAfter(k, &pending);
+      continue;
+    }
+    int whole = 0;   // the longest of the pieces and what lies between them, summed up
+    int copied = 0;  // the bytes before this have been appended, translated
+    for (bool more = any; more; more = runs.Next(&begin, &end)) {
+      if (end - begin >= shortest) {
+        MultiSearch::Found found = {};
+        search.Collect(std::string_view(bytes + begin, static_cast<size_t>(end - begin)), &found);
+        KeepAfter(k, &found);
+        if (found != MultiSearch::Found{}) {
+          if (!Append(out, bytes + copied, begin - copied)) return kLineCapacity + 1;
+          const int got = TranslatePart<kScan>(stage, bytes + begin, end - begin, found, out);
+          if (got > kLineCapacity) return got;
+          whole += begin - copied + got;
+          copied = end;
+        }
+      }
+    }
+    if (!Append(out, bytes + copied, size - copied)) return kLineCapacity + 1;
+    return std::max(longest, whole + size - copied);
+  }
+  if (!Append(out, bytes, size)) return kLineCapacity + 1;
+  return longest;
+}
+
+// A piece that a replacement left, translated as TranslatePiece does. Pieces are short
+// and come again, with the same translations still to come: the memo is asked first,
+// with the first of them, which with the piece's bytes tells its whole course.
+// Taken into its two callers: a call more for each piece cost more than its lookup.
+template <Scan kScan>
+[[gnu::always_inline]] inline int LineTranslator::TranslatePart(const Stage& stage, const char* text,
+                                                                int size, const MultiSearch::Found& pending,
+                                                                WorkLine* out) const {
+  PartMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
+  if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
+  // The first translation to come, counted from 1: the context 0 is a whole word's.
+  uint32_t next = 0;
+  for (size_t w = 0; pending[w] == 0; ++w) next += 64;
+  next += static_cast<uint32_t>(std::countr_zero(pending[next >> 6])) + 1;
+  const std::string_view part(text, static_cast<size_t>(size));
+  PartMemo::Result result;
+  if (memo.Find(part, &result, next)) {
+    if (!Append(out, result.bytes.data(), static_cast<int>(result.bytes.size()))) return kLineCapacity + 1;
+    return result.longest;
+  }
+  const int start = out->size;
+  const int longest = TranslatePiece<kScan>(stage, text, size, pending, out);
+  if (longest <= kLineCapacity) {
+    const std::string_view translated(out->bytes + start, static_cast<size_t>(out->size - start));
+    memo.Keep(part, {translated, longest, false}, next);
+  }
+  return longest;
+}
 
 // No match crosses a byte that no from-string of the run holds, and no replacement
 // changes one, so the line falls apart into words that are translated each on its own
 // and put together again; a word seen lately is looked up. Put together, the result is
 // the same as that of the whole line, unless the line would pass 255 characters on the
 // way: the longest each word got, summed up, tells, and where it could, the whole line
-// is translated instead. The words are found by a mask of the bytes they hold, and each
-// is copied in whole moves, changed or not, as branches that depend on the text cost
-// more than the bytes.
+// is translated instead. The words are found by a mask of the bytes they hold; a word
+// that changed is copied in whole moves together with the unchanged text before it.
 template <Scan kScan>
 bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
   WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
   uint64_t inWord[4] = {};
-  MarkWords<kScan>(search, line, inWord);
+  MarkWords<kScan>(search, line.bytes, line.size, inWord);
   WorkLine& out = *lines->spare;
-  WorkLine first, second;
+  WorkLine translated;
   int copied = 0, written = 0, bound = line.size;
-  bool changed = false;
-  for (int begin = NextBit(inWord, 0, true); begin < line.size;) {
-    const int end = std::min(NextBit(inWord, begin, false), line.size);
+  Runs runs(inWord, line.size);
+  for (int begin = 0, end = 0; runs.Next(&begin, &end);) {
     const std::string_view word(line.bytes + begin, static_cast<size_t>(end - begin));
-    WordMemo::Result result;
-    const bool remembered = memo.InUse(end - begin);
-    if (!remembered || !memo.Find(word, &result)) {
+    MemoResult result;
+    // Short words are kept with the pieces, two to a cache line.
+    const bool isShort = end - begin <= PartMemo::kMaxWord;
+    const bool remembered = isShort ? shortMemo.InUse(end - begin) : memo.InUse(end - begin);
+    if (!remembered || !(isShort ? shortMemo.Find(word, &result) : memo.Find(word, &result))) {
       MultiSearch::Found found = {};
       search.Collect(word, &found);
       result = {word, end - begin, true};
       if (found != MultiSearch::Found{}) {
-        LoadLine(word, &first);
-        Lines translated = {&first, &second};
         // A word cut is longer than any line: the whole line is translated instead.
-        if (ApplyPending<kScan>(stage, found, &translated, &result.longest)) result.longest = kLineCapacity + 1;
-        result.bytes = translated.line->view();
+        translated.size = 0;
+        result.longest = TranslatePiece<kScan>(stage, word.data(), end - begin, found, &translated);
+        ClearBehind(&translated);
+        result.bytes = translated.view();
         result.unchanged = result.bytes == word;
       }
-      if (remembered) memo.Keep(word, result);
+      if (remembered) isShort ? shortMemo.Keep(word, result) : memo.Keep(word, result);
     }
     bound += result.longest - (end - begin);
     if (bound > kLineCapacity) {
@@ -281,15 +468,15 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       int longest = 0;
       return ApplyPending<kScan>(stage, pending, lines, &longest);
     }
+    // What stays as it was is copied with the next word that changes.
+    if (result.unchanged) continue;
     CopyWithRoom(out.bytes + written, line.bytes + copied, begin - copied);
     written += begin - copied;
     CopyWithRoom(out.bytes + written, result.bytes.data(), static_cast<int>(result.bytes.size()));
     written += static_cast<int>(result.bytes.size());
     copied = end;
-    changed |= !result.unchanged;
-    begin = NextBit(inWord, end, true);
   }
-  if (!changed) return false;
+  if (copied == 0) return false;  // no word changed: one that did ends past 0
   CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
   out.size = written + line.size - copied;
   ClearBehind(&out);

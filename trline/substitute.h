@@ -25,9 +25,11 @@ platform::String255 Substitute(const table::TranslationString& from,
 /// in table order gives. Runs of translations of one byte into one byte or none become a
 /// single byte map. A long run of other translations works on the words of the line
 /// (runs of the bytes its from-strings hold): one search of a word finds the
-/// translations that occur in it, and after each replacement the word is searched again;
-/// a word seen lately is looked up instead. Where the line could pass 255 characters on
-/// the way, the whole line is worked on, searched again around each replacement.
+/// translations that occur in it, and after each replacement the word is searched again,
+/// or, where the replacement put in bytes that no from-string holds, each piece it fell
+/// into on its own; a word or a piece seen lately is looked up instead. Where the line
+/// could pass 255 characters on the way, the whole line is worked on, searched again
+/// around each replacement.
 class LineTranslator {
  public:
   /// Prepares the table, which must outlive the translator; `plain` takes the paths
@@ -73,6 +75,12 @@ class LineTranslator {
   bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
                      const WorkLine& line, MultiSearch::Found* pending) const;
+  template <Scan kScan>
+  int TranslatePiece(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
+                     WorkLine* out) const;
+  template <Scan kScan>
+  int TranslatePart(const Stage& stage, const char* text, int size, const MultiSearch::Found& pending,
+                    WorkLine* out) const;
 
   // The strings of a translation, each with room behind for a 32-byte move.
   struct Piece {
@@ -80,6 +88,9 @@ class LineTranslator {
     char to[32];
     uint8_t fromSize;
     uint8_t toSize;
+    // Not empty, and no from-string of its run holds a byte of it: what it is put in
+    // falls apart there.
+    bool toApart;
     std::string_view From() const { return std::string_view(from, fromSize); }
     std::string_view To() const { return std::string_view(to, toSize); }
   };
@@ -92,8 +103,12 @@ class LineTranslator {
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
   std::vector<Reach> reaches_;  // per translation of a searched run
-  // Per searched run, its recent words: a translator is used by one thread at a time.
+  // Per searched run, its recent words of more than 8 bytes: a translator is used by one
+  // thread at a time.
   mutable std::vector<WordMemo> memos_;
+  // Per searched run, its recent short words, and pieces of words, each of these with
+  // the translation it is up to.
+  mutable std::vector<PartMemo> partMemos_;
   bool onlyMaps_ = true;
   bool ascii_ = true;  // every map leaves the bytes below 128 as they are
 };

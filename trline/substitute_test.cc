@@ -167,13 +167,17 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
   for (int trial = 0; trial < 1500; ++trial) {
     auto t = std::make_unique<table::TranslationTable>();
     const bool huge = trial % 50 == 0;  // beyond the automaton's budget
-    t->count = huge ? 512 : std::uniform_int_distribution<>(8, 80)(random);
+    const bool many = trial % 50 == 25;  // within it, with sets of eight words
+    t->count = huge ? 512 : many ? 400 : std::uniform_int_distribution<>(8, 80)(random);
     const std::string alphabet = trial % 3 == 0 ? "ab" : trial % 3 == 1 ? "abcd" : "abcdefgh\x82";
     for (int i = 0; i < t->count; ++i) {
       int kind = static_cast<int>(random() % 10);
       if (huge) {
         t->from[i] = text(20, 25, wide);
         t->to[i] = text(0, 3, "xyz");
+      } else if (many) {  // one run: no map between
+        t->from[i] = text(2, 5, alphabet);
+        t->to[i] = text(0, 7, alphabet + "XY");
       } else if (kind == 0) {  // one byte into one byte or nothing: a map between groups
         t->from[i] = text(1, 1, alphabet);
         t->to[i] = text(0, 1, alphabet);
@@ -204,10 +208,27 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
   }
 }
 
+// A replacement that puts in a byte no from-string holds (Z) splits a word; the pieces
+// go on from the translation that split them. Both lines hold the piece ab, made before
+// the translation ab -> xy in one word and after it in the other, in either order.
+TEST(LineTranslator, APieceGoesOnFromTheTranslationThatMadeIt) {
+  const models::Pairs table = {{"q1", "q"}, {"q2", "q"}, {"q3", "q"}, {"q4", "q"}, {"q5", "q"}, {"q6", "q"},
+                               {"q7", "q"}, {"q8", "q"}, {"c", "ZZ"}, {"ab", "xy"}, {"d", "bZZ"}, {"ab", "W"}};
+  for (const std::string line : {"abc ad", "ad abc", "abc ad abc ad"}) {
+    EXPECT_EQ(Apply(table, line), models::TranslateLine(table, line)) << line;
+  }
+  EXPECT_EQ(Apply(table, "abc ad"), "xyZZ WZZ");
+}
+
 // A line is cut when a translation's whole result passes 255 characters, even when a
 // later one makes it short again; each kind of stage: a byte map, a short run of
 // translations tested one by one, a long one searched for with the automaton.
 TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
+  auto repeated = [](const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+  };
   const models::Pairs padding = {{"q1", "q"}, {"q2", "q"}, {"q3", "q"}, {"q4", "q"},
                                  {"q5", "q"}, {"q6", "q"}, {"q7", "q"}, {"q8", "q"}};
   struct Case {
@@ -224,6 +245,12 @@ TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
       {"shrinking", {{"ab", "a"}}, std::string(124, 'a') + std::string(124, 'b'), false},
       // A word that passes 255 and shrinks again: its line is cut every time.
       {"a word cut", {{"a", std::string(18, 'a')}, {"aaa", ""}}, std::string(18, 'a') + "b" + std::string(9, 'a'), true},
+      // A word split by the X put in, whose pieces grow each below 255 but together past it.
+      {"pieces of a word cut", {{"ab", "aXb"}, {"a", std::string(20, 'a')}}, repeated("ab", 12), true},
+      {"pieces of a word short again",
+       {{"ab", "aXb"}, {"a", std::string(20, 'a')}, {"aaaaa", ""}},
+       repeated("ab", 12) + "b",
+       true},
   };
   for (const Case& c : cases) {
     for (bool searched : {false, true}) {

@@ -10,12 +10,13 @@ namespace trline {
 
 namespace {
 
-// Per size, the masks that keep a word's bytes of its three words on a little-endian
+// Per size, the masks that keep a word's bytes of its key words on a little-endian
 // machine.
 struct Masks {
-  uint64_t of[WordMemo::kMaxWord + 1][3];
+  static constexpr int kMaxWord = 24;
+  uint64_t of[kMaxWord + 1][3];
   constexpr Masks() : of() {
-    for (int size = 0; size <= WordMemo::kMaxWord; ++size) {
+    for (int size = 0; size <= kMaxWord; ++size) {
       for (int i = 0; i < 3; ++i) {
         const int n = size - 8 * i;
         of[size][i] = n >= 8 ? ~uint64_t{0} : n <= 0 ? 0 : (uint64_t{1} << (8 * n)) - 1;
@@ -25,16 +26,21 @@ struct Masks {
 };
 constexpr Masks kMasks;
 
+constexpr uint64_t kMultipliers[3] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+
 }  // namespace
 
-// The word's bytes in three words, zero behind its end: on a little-endian machine by
+// The word's bytes in the key words, zero behind its end: on a little-endian machine by
 // masks, without a branch on the size.
-WordMemo::Key WordMemo::KeyOf(std::string_view word) {
+template <int kWordBytes, int kEntryBytes>
+typename BasicMemo<kWordBytes, kEntryBytes>::Key BasicMemo<kWordBytes, kEntryBytes>::KeyOf(std::string_view word,
+                                                                                            uint32_t context) {
+  static_assert(kWordBytes <= Masks::kMaxWord);
   const size_t size = word.size();
-  Key key = {{0, 0, 0}, static_cast<uint32_t>(size)};
+  Key key = {{}, static_cast<uint32_t>(size) | context << 8};
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(key.words, word.data(), sizeof key.words);
-    for (int i = 0; i < 3; ++i) key.words[i] &= kMasks.of[size][i];
+    for (int i = 0; i < kKeyWords; ++i) key.words[i] &= kMasks.of[size][i];
   } else {
     char bytes[sizeof key.words] = {};
     std::memcpy(bytes, word.data(), size);
@@ -43,26 +49,30 @@ WordMemo::Key WordMemo::KeyOf(std::string_view word) {
   return key;
 }
 
-size_t WordMemo::BucketOf(const Key& key) {
-  const uint64_t h = key.words[0] * 0x9E3779B97F4A7C15ull + key.words[1] * 0xC2B2AE3D27D4EB4Full +
-                     key.words[2] * 0x165667B19E3779F9ull + key.size * 0xBF58476D1CE4E5B9ull;
-  return static_cast<size_t>(h >> 52) & (kBuckets - 1);
+template <int kWordBytes, int kEntryBytes>
+size_t BasicMemo<kWordBytes, kEntryBytes>::BucketOf(const Key& key) const {
+  uint64_t h = key.tag * 0xBF58476D1CE4E5B9ull;
+  for (int i = 0; i < kKeyWords; ++i) h += key.words[i] * kMultipliers[i];
+  return static_cast<size_t>(h >> (64 - bucketBits_));
 }
 
 // Without a branch: the words of text have every length, and most are found.
-bool WordMemo::Holds(const Entry& entry, const Key& key) {
-  return ((entry.keySize ^ key.size) | (entry.key[0] ^ key.words[0]) | (entry.key[1] ^ key.words[1]) |
-          (entry.key[2] ^ key.words[2])) == 0;
+template <int kWordBytes, int kEntryBytes>
+bool BasicMemo<kWordBytes, kEntryBytes>::Holds(const Entry& entry, const Key& key) {
+  uint64_t differ = entry.tag ^ key.tag;
+  for (int i = 0; i < kKeyWords; ++i) differ |= entry.key[i] ^ key.words[i];
+  return differ == 0;
 }
 
-bool WordMemo::Find(std::string_view word, Result* result) {
-  if (!entries_) entries_ = std::make_unique<Entry[]>(2 * kBuckets);
+template <int kWordBytes, int kEntryBytes>
+bool BasicMemo<kWordBytes, kEntryBytes>::Find(std::string_view word, Result* result, uint32_t context) {
+  if (!entries_) entries_ = std::make_unique<Entry[]>((size_t{2} << bucketBits_) + 1);
   // Now and then the memo looks back: when few words came again, it rests.
   if (++lookups_ == kCheckEvery) {
-    if (hits_ < kCheckEvery / 4) pause_ = kPauseFor;
+    if (hits_ < leastHits_) pause_ = kPauseFor;
     lookups_ = hits_ = 0;
   }
-  const Key key = KeyOf(word);
+  const Key key = KeyOf(word, context);
   const Entry* bucket = &entries_[2 * BucketOf(key)];
   const bool first = Holds(bucket[0], key), second = Holds(bucket[1], key);
   if (!(first | second)) return false;
@@ -72,22 +82,27 @@ bool WordMemo::Find(std::string_view word, Result* result) {
   return true;
 }
 
-void WordMemo::Keep(std::string_view word, const Result& result) {
+template <int kWordBytes, int kEntryBytes>
+void BasicMemo<kWordBytes, kEntryBytes>::Keep(std::string_view word, const Result& result, uint32_t context) {
   // A word that passed 255 characters on the way is never looked up: its line is
   // translated whole.
   if (result.bytes.size() > kMaxResult || result.longest > 255) return;
-  const Key key = KeyOf(word);
+  if (!entries_) entries_ = std::make_unique<Entry[]>((size_t{2} << bucketBits_) + 1);
+  const Key key = KeyOf(word, context);
   Entry* bucket = &entries_[2 * BucketOf(key)];
   // The newer word takes the first place, the one there moves to the second.
   bucket[1] = bucket[0];
   Entry& entry = bucket[0];
   std::memcpy(entry.key, key.words, sizeof entry.key);
-  entry.keySize = static_cast<uint8_t>(key.size);
+  entry.tag = key.tag;
   entry.resultSize = static_cast<uint8_t>(result.bytes.size());
   entry.longest = static_cast<uint8_t>(result.longest);
   entry.unchanged = result.unchanged;
   // The bound, which the test above already holds, lets the compiler see the copy fits.
   CopyBytes(entry.result, result.bytes.data(), std::min<int>(entry.resultSize, kMaxResult));
 }
+
+template class BasicMemo<24, 64>;
+template class BasicMemo<8, 32>;
 
 }  // namespace trline

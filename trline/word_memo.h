@@ -10,21 +10,35 @@
 
 namespace trline {
 
-class WordMemo {
+/// What a word became, as a memo keeps it.
+struct MemoResult {
+  /// In the memo, a WorkLine or the line: storage with 32 bytes of room behind.
+  std::string_view bytes;
+  /// The longest the word got on the way.
+  int longest;
+  /// True when it stayed as it was.
+  bool unchanged;
+};
+
+/// A memo of words of up to kWordBytes bytes, each kept in an entry of kEntryBytes
+/// bytes with its result; WordMemo and PartMemo below are the two in use.
+template <int kWordBytes, int kEntryBytes>
+class BasicMemo {
+  static constexpr int kKeyWords = (kWordBytes + 7) / 8;
+  static constexpr int kResultRoom = kEntryBytes - 8 * kKeyWords - 7;
+
  public:
+  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15, that rests when fewer
+  /// than `leastHits` percent of its lookups find their word.
+  explicit BasicMemo(int bucketBits = 12, uint32_t leastHits = 25)
+      : bucketBits_(bucketBits), leastHits_(kCheckEvery / 100 * leastHits) {}
+
   /// The longest word kept, and the longest result.
-  static constexpr int kMaxWord = 24;
-  static constexpr int kMaxResult = 32;
+  static constexpr int kMaxWord = kWordBytes;
+  static constexpr int kMaxResult = kResultRoom < 32 ? kResultRoom : 32;
 
   /// What a word became.
-  struct Result {
-    /// In the memo, a WorkLine or the line: storage with 32 bytes of room behind.
-    std::string_view bytes;
-    /// The longest the word got on the way.
-    int longest;
-    /// True when it stayed as it was.
-    bool unchanged;
-  };
+  using Result = MemoResult;
 
   /// True when the memo is worth asking for this word now; a word too long is never kept.
   bool InUse(int wordSize) {
@@ -35,39 +49,51 @@ class WordMemo {
     return wordSize <= kMaxWord;
   }
   /// Looks the word up (InUse must hold); true with *result set when it is kept. The
-  /// word stands in a WorkLine: 24 bytes from its start are read.
-  bool Find(std::string_view word, Result* result);
+  /// word stands in a WorkLine: kMaxWord bytes (rounded up to 8) from its start are read.
+  /// A word kept with one `context` (below 2^24: what else its result depends on) is
+  /// not found with another.
+  bool Find(std::string_view word, Result* result, uint32_t context = 0);
   /// Keeps what the word became (InUse must hold; a result too long, or a word that got
   /// longer than a line on the way, is not kept).
-  void Keep(std::string_view word, const Result& result);
+  void Keep(std::string_view word, const Result& result, uint32_t context = 0);
 
  private:
   struct Key {
-    uint64_t words[3];
-    uint32_t size;
+    uint64_t words[kKeyWords];
+    uint32_t tag;  // the size, and the context above it
   };
-  // One cache line, the result read in one 32-byte move that stays within it.
-  struct alignas(64) Entry {
-    uint64_t key[3];
-    uint8_t keySize;  // 0: empty (no word is empty)
+  // A result is read in one 32-byte move, which may go on into the next entry: there is
+  // one more entry behind the last.
+  struct alignas(kEntryBytes) Entry {
+    uint64_t key[kKeyWords];
+    uint32_t tag;  // 0: empty (no word is empty)
     uint8_t resultSize;
     uint8_t longest;
     bool unchanged;
-    char result[kMaxResult + 4];
+    char result[kResultRoom];
   };
-  static_assert(sizeof(Entry) == 64 && offsetof(Entry, result) + 32 <= sizeof(Entry));
-  static constexpr int kBuckets = 4096;  // of two entries each
+  static_assert(sizeof(Entry) == kEntryBytes && kEntryBytes >= 32);
   static constexpr uint32_t kCheckEvery = 4096;
   static constexpr uint32_t kPauseFor = 1 << 16;
 
-  static Key KeyOf(std::string_view word);
-  static size_t BucketOf(const Key& key);
+  static Key KeyOf(std::string_view word, uint32_t context);
+  size_t BucketOf(const Key& key) const;
   static bool Holds(const Entry& entry, const Key& key);
 
+  int bucketBits_;      // of the number of buckets, of two entries each
+  uint32_t leastHits_;  // of kCheckEvery lookups
   std::unique_ptr<Entry[]> entries_;  // made on first use
   uint32_t lookups_ = 0;
   uint32_t hits_ = 0;
   uint32_t pause_ = 0;
 };
+
+/// Words of up to 24 bytes, each in a cache line with a result of up to 32.
+using WordMemo = BasicMemo<24, 64>;
+/// Pieces of words of up to 8 bytes, two to a cache line, with results of up to 17.
+using PartMemo = BasicMemo<8, 32>;
+
+extern template class BasicMemo<24, 64>;
+extern template class BasicMemo<8, 32>;
 
 }  // namespace trline

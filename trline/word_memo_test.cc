@@ -39,6 +39,53 @@ TEST(WordMemo, FindsWhatItKeptAndTellsWordsApart) {
   EXPECT_FALSE(memo.InUse(WordMemo::kMaxWord + 1));
 }
 
+// The same word kept with two contexts is two words; a small memo holds them too.
+TEST(WordMemo, TellsContextsApart) {
+  for (int bits : {1, 12}) {
+    WordMemo memo(bits);
+    trline::WorkLine line;
+    trline::LoadLine("ab", &line);
+    WordMemo::Result result;
+    ASSERT_TRUE(memo.InUse(2));
+    ASSERT_FALSE(memo.Find(line.view(), &result, 7));
+    memo.Keep(line.view(), {"seven", 5, false}, 7);
+    EXPECT_FALSE(memo.Find(line.view(), &result, 8)) << bits;
+    EXPECT_FALSE(memo.Find(line.view(), &result)) << bits;
+    memo.Keep(line.view(), {"none", 4, false});
+    ASSERT_TRUE(memo.Find(line.view(), &result, 7)) << bits;
+    EXPECT_EQ(result.bytes, "seven");
+    ASSERT_TRUE(memo.Find(line.view(), &result)) << bits;
+    EXPECT_EQ(result.bytes, "none");
+  }
+}
+
+// The memo of pieces keys 8 bytes and keeps results of up to 17, two to a cache line.
+TEST(PartMemo, TellsShortPiecesApartAndKeepsShortResults) {
+  using trline::PartMemo;
+  static_assert(PartMemo::kMaxWord == 8 && PartMemo::kMaxResult == 17);
+  PartMemo memo;
+  trline::WorkLine line;
+  auto word = [&](const std::string& text) {
+    trline::LoadLine(text, &line);
+    return line.view();
+  };
+  const std::vector<std::string> pieces = {"a", "abcdefgh", "abcdefgX", std::string("abcdefg\0", 8)};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    ASSERT_TRUE(memo.InUse(static_cast<int>(pieces[i].size())));
+    memo.Keep(word(pieces[i]), {std::string(17, static_cast<char>('A' + i)), 17, false}, 3);
+  }
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    PartMemo::Result result;
+    ASSERT_TRUE(memo.Find(word(pieces[i]), &result, 3)) << i;
+    EXPECT_EQ(result.bytes, std::string(17, static_cast<char>('A' + i)));
+    EXPECT_FALSE(memo.Find(word(pieces[i]), &result, 4)) << i;
+  }
+  memo.Keep(word("xy"), {std::string(18, 'x'), 18, false});
+  PartMemo::Result result;
+  EXPECT_FALSE(memo.Find(word("xy"), &result));
+  EXPECT_FALSE(memo.InUse(9));
+}
+
 TEST(WordMemo, KeepsNoLongResultNorAWordThatPassedALine) {
   WordMemo memo;
   trline::WorkLine line;
