@@ -218,7 +218,7 @@ namespace {
 // the one before.
 class Runs {
  public:
-  Runs(const uint64_t (&bits)[4], int size) : words_((size >> 6) + 1) {
+  Runs(const uint64_t (&bits)[4], int size) : words_(std::min((size >> 6) + 1, 4)) {
     uint64_t carry = 0;
     for (int w = 0; w < words_; ++w) {
       edges_[w] = bits[w] ^ (bits[w] << 1 | carry);
@@ -237,7 +237,7 @@ class Runs {
  private:
   int NextEdge() {
     while (rest_ == 0) {
-      if (++word_ == words_) return -1;
+      if (++word_ >= words_) return -1;
       rest_ = edges_[word_];
     }
     const int edge = word_ * 64 + std::countr_zero(rest_);
@@ -245,10 +245,11 @@ class Runs {
     return edge;
   }
 
-  uint64_t edges_[4];
+  // Bounded and cleared, so that g++ at -O3 sees that no edge is read unset.
+  uint64_t edges_[4] = {};
   int words_;
   int word_ = 0;
-  uint64_t rest_;
+  uint64_t rest_ = 0;
 };
 
 // Marks the bytes of the words: those that from-strings hold or, sixteen at a time,
