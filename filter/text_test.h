@@ -9,6 +9,7 @@
 
 namespace filter {
 
+/// The test of one stream, fed its text chunk by chunk.
 class TextTest {
  public:
   /// How the bytes are gone through: 64 at a time in 16-byte vectors, which any
@@ -19,6 +20,7 @@ class TextTest {
 
   /// A test of a new stream, by the last of Ways() unless told otherwise.
   TextTest();
+  /// A test of a new stream by the given way, which must be one of Ways().
   explicit TextTest(Way way) : way_(way) {}
   /// Takes the next chunk of the text; false once the text has failed.
   bool Take(std::string_view chunk);

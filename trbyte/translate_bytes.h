@@ -48,7 +48,8 @@ class ByteWriter {
   ByteWriter(platform::DosFile& file, size_t room);
   /// Where the next `room` bytes (at most the room given at the start) may be made.
   char* Room();
-  /// Takes the n bytes just made at Room(), writing the full blocks they complete.
+  /// Takes the n bytes just made at Room(), writing each full block that a byte now
+  /// follows.
   void Commit(size_t n);
   /// Writes what is left (nothing for an empty destination: one write of no bytes).
   void Finish();
