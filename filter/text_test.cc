@@ -11,7 +11,7 @@ using platform::Bytes16;
 
 // The control codes that a text may hold: a mask of them in a block, or a truth.
 template <typename Byte>
-auto Allowed(Byte c) {
+constexpr auto Allowed(Byte c) {
   return (c == 7) | (c == 9) | (c == 10) | (c == 12) | (c == 13) | (c == 27);
 }
 
@@ -72,12 +72,26 @@ size_t TextTest::TakeBy64(const char* bytes, size_t size) {
 }
 
 #if defined(XLT_BYTE_SHUFFLES)
+namespace {
+
+// The codes below 32 that a text may not hold, marked 1 in a table of the 64 codes below
+// 64, for a permute to look them up.
+struct ForbiddenCodes {
+  alignas(64) char codes[64] = {};
+};
+constexpr ForbiddenCodes MakeForbiddenCodes() {
+  ForbiddenCodes table;
+  for (int c = 0; c < 32; ++c) table.codes[c] = !Allowed(c);
+  return table;
+}
+constexpr ForbiddenCodes kForbiddenCodes = MakeForbiddenCodes();
+
+}  // namespace
+
 // Every test of 64 bytes is a mask, the forbidden codes looked up by a permute of a
 // table of the 64 codes below 64.
 XLT_BYTE_SHUFFLES size_t TextTest::TakeByMasks(const char* bytes, size_t size) {
-  alignas(64) static constexpr char kForbidden[64] = {
-      1, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1};
-  const __m512i forbiddenCodes = _mm512_load_si512(kForbidden);
+  const __m512i forbiddenCodes = _mm512_load_si512(kForbiddenCodes.codes);
   const __m512i spaces = _mm512_set1_epi8(32), feeds = _mm512_set1_epi8('\n'), returns = _mm512_set1_epi8('\r');
   size_t i = 0;
   uint64_t forbidden = 0;

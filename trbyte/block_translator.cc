@@ -28,7 +28,6 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
     Unit& unit = units_[c];
     std::memset(unit.bytes, 0, sizeof unit.bytes);
     std::memcpy(unit.bytes, string.data(), static_cast<size_t>(string.size()));
-    unit.size = static_cast<uint32_t>(string.size());
     sizes_[c] = static_cast<uint8_t>(string.size());
     std::memcpy(&short_[c], unit.bytes, 4);
     for (int k = 0; k < 4; ++k) planes_[k][c] = static_cast<uint8_t>(unit.bytes[k]);
@@ -161,9 +160,8 @@ size_t BlockTranslator::ToStrings(std::string_view block, char* out) const {
     }
   }
   for (; i < n; ++i) {
-    const Unit& unit = units_[in[i]];
-    std::memcpy(o, unit.bytes, 32);
-    o += unit.size;
+    std::memcpy(o, units_[in[i]].bytes, 32);
+    o += sizes_[in[i]];
   }
   return static_cast<size_t>(o - out);
 }
@@ -333,9 +331,8 @@ size_t BlockTranslator::Translate<Scan::kPlain>(std::string_view block, char* ou
   const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
   size_t size = 0;
   for (size_t i = 0; i < block.size(); ++i) {
-    const Unit& unit = units_[in[i]];
-    std::memcpy(out + size, unit.bytes, unit.size);
-    size += unit.size;
+    std::memcpy(out + size, units_[in[i]].bytes, sizes_[in[i]]);
+    size += sizes_[in[i]];
   }
   return size;
 }

@@ -33,10 +33,10 @@ class BlockTranslator {
   static std::vector<Scan> Scans();
 
  private:
-  // An output string with room behind it, copied as one 32-byte move.
+  // An output string with room behind it, copied as one 32-byte move (its size is in
+  // sizes_).
   struct Unit {
     char bytes[32];
-    uint32_t size;
   };
   static constexpr size_t kMaxCompared = 4;
 

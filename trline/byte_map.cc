@@ -13,15 +13,19 @@ using platform::HighBits;
 using platform::Load16;
 
 // Each byte is stored in any case and kept by counting it, which costs no branch.
-int ApplyPlainly(const ByteMap& map, const char* line, int size, char* out) {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(line);
-  int written = 0;
-  for (int read = 0; read < size; ++read) {
+size_t ApplyToTextPlainly(const ByteMap& map, const char* text, size_t size, char* out) {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
+  size_t written = 0;
+  for (size_t read = 0; read < size; ++read) {
     const unsigned char c = in[read];
     out[written] = static_cast<char>(map.to()[c]);
     written += map.keep()[c];
   }
   return written;
+}
+
+int ApplyPlainly(const ByteMap& map, const char* line, int size, char* out) {
+  return static_cast<int>(ApplyToTextPlainly(map, line, static_cast<size_t>(size), out));
 }
 
 // Text is mostly ASCII, which a code page map leaves alone: the bytes from 128 up are
@@ -50,17 +54,6 @@ int ApplyBy16(const ByteMap& map, const char* line, int size, char* out) {
   }
   CopyWithRoom(out + written, line + done, size - done);
   return written + size - done;
-}
-
-size_t ApplyToTextPlainly(const ByteMap& map, const char* text, size_t size, char* out) {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
-  size_t written = 0;
-  for (size_t read = 0; read < size; ++read) {
-    const unsigned char c = in[read];
-    out[written] = static_cast<char>(map.to()[c]);
-    written += map.keep()[c];
-  }
-  return written;
 }
 
 // A run of text of any length, 64 bytes at a time: a group without a byte from 128 up is
