@@ -67,17 +67,19 @@ bool BasicMemo<kWordBytes, kEntryBytes>::Holds(const Entry& entry, const Key& ke
 template <int kWordBytes, int kEntryBytes>
 bool BasicMemo<kWordBytes, kEntryBytes>::Find(std::string_view word, Result* result, uint32_t context) {
   if (!entries_) entries_ = std::make_unique<Entry[]>((size_t{2} << bucketBits_) + 1);
-  // Now and then the memo looks back: when few words came again, it rests.
-  if (++lookups_ == kCheckEvery) {
-    if (hits_ < leastHits_) pause_ = kPauseFor;
-    lookups_ = hits_ = 0;
+  // Now and then the memo looks back: when few words of this size came again, it rests
+  // for them.
+  SizeCount& count = bySize_[word.size()];
+  if (++count.lookups == kCheckEvery) {
+    if (count.hits < leastHits_) count.pause = kPauseFor;
+    count.lookups = count.hits = 0;
   }
   const Key key = KeyOf(word, context);
   const Entry* bucket = &entries_[2 * BucketOf(key)];
   const bool first = Holds(bucket[0], key), second = Holds(bucket[1], key);
   if (!(first | second)) return false;
   const Entry* entry = first ? &bucket[0] : &bucket[1];
-  ++hits_;
+  ++count.hits;
   *result = {std::string_view(entry->result, entry->resultSize), entry->longest, entry->unchanged};
   return true;
 }

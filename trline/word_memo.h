@@ -1,6 +1,7 @@
 // The translations of recent words, kept for when the words come again: within a run of
 // translations a word's result depends on its bytes alone, and text repeats its words.
-// Where words seldom come again, the memo stops being asked for a while.
+// Where words of a size seldom come again, the memo stops being asked for them for a
+// while: short words of a text come again, long ones often never.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,8 @@ class BasicMemo {
   static constexpr int kResultRoom = kEntryBytes - 8 * kKeyWords - 7;
 
  public:
-  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15, that rests when fewer
-  /// than `leastHits` percent of its lookups find their word.
+  /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15, that rests for the
+  /// words of a size when fewer than `leastHits` percent of their lookups find them.
   explicit BasicMemo(int bucketBits = 12, uint32_t leastHits = 25)
       : bucketBits_(bucketBits), leastHits_(kCheckEvery / 100 * leastHits) {}
 
@@ -40,13 +41,16 @@ class BasicMemo {
   /// What a word became.
   using Result = MemoResult;
 
-  /// True when the memo is worth asking for this word now; a word too long is never kept.
+  /// True when the memo is worth asking for a word of this size now; a word too long is
+  /// never kept.
   bool InUse(int wordSize) {
-    if (pause_ > 0) {
-      --pause_;
+    if (wordSize > kMaxWord) return false;
+    uint32_t& pause = bySize_[wordSize].pause;
+    if (pause > 0) {
+      --pause;
       return false;
     }
-    return wordSize <= kMaxWord;
+    return true;
   }
   /// Looks the word up (InUse must hold); true with *result set when it is kept. The
   /// word stands in a WorkLine: kMaxWord bytes (rounded up to 8) from its start are read.
@@ -80,12 +84,18 @@ class BasicMemo {
   size_t BucketOf(const Key& key) const;
   static bool Holds(const Entry& entry, const Key& key);
 
+  // Of the words of one size: how the last lookups went, and how many more words the
+  // memo is not asked for.
+  struct SizeCount {
+    uint32_t lookups = 0;
+    uint32_t hits = 0;
+    uint32_t pause = 0;
+  };
+
   int bucketBits_;      // of the number of buckets, of two entries each
   uint32_t leastHits_;  // of kCheckEvery lookups
   std::unique_ptr<Entry[]> entries_;  // made on first use
-  uint32_t lookups_ = 0;
-  uint32_t hits_ = 0;
-  uint32_t pause_ = 0;
+  SizeCount bySize_[kWordBytes + 1] = {};
 };
 
 /// Words of up to 24 bytes, each in a cache line with a result of up to 32.

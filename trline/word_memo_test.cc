@@ -86,6 +86,36 @@ TEST(PartMemo, TellsShortPiecesApartAndKeepsShortResults) {
   EXPECT_FALSE(memo.InUse(9));
 }
 
+// Short words of a text come again and long ones seldom do: the memo stops being asked
+// for the words of a size that it does not find, and goes on for the others.
+TEST(PartMemo, RestsOnlyForTheSizeWhoseWordsItDoesNotFind) {
+  using trline::PartMemo;
+  PartMemo memo;
+  trline::WorkLine line;
+  auto word = [&](const std::string& text) {
+    trline::LoadLine(text, &line);
+    return line.view();
+  };
+  int rested = -1;
+  for (int i = 0; i < 10'000 && rested < 0; ++i) {
+    PartMemo::Result result;
+    ASSERT_TRUE(memo.InUse(2)) << i;
+    if (!memo.Find(word("ab"), &result)) memo.Keep(word("ab"), {"x", 1, false});
+    if (!memo.InUse(6)) {
+      rested = i;
+      break;
+    }
+    const std::string fresh = std::to_string(100'000 + i);  // six bytes, never seen
+    ASSERT_FALSE(memo.Find(word(fresh), &result));
+    memo.Keep(word(fresh), {"y", 1, false});
+  }
+  EXPECT_GT(rested, 1000);
+  PartMemo::Result result;
+  ASSERT_TRUE(memo.InUse(2));
+  ASSERT_TRUE(memo.Find(word("ab"), &result));
+  EXPECT_EQ(result.bytes, "x");
+}
+
 TEST(WordMemo, KeepsNoLongResultNorAWordThatPassedALine) {
   WordMemo memo;
   trline::WorkLine line;
