@@ -32,7 +32,7 @@ class BasicMemo {
   /// A memo of 2^(bucketBits + 1) words, bucketBits from 1 to 15, that rests for the
   /// words of a size when fewer than `leastHits` percent of their lookups find them.
   explicit BasicMemo(int bucketBits = 12, uint32_t leastHits = 25)
-      : bucketBits_(bucketBits), leastHits_(kCheckEvery / 100 * leastHits) {}
+      : bucketBits_(bucketBits), leastHits_(kCheckEvery * leastHits / 100) {}
 
   /// The longest word kept, and the longest result.
   static constexpr int kMaxWord = kWordBytes;
@@ -77,7 +77,10 @@ class BasicMemo {
     char result[kResultRoom];
   };
   static_assert(sizeof(Entry) == kEntryBytes && kEntryBytes >= 32);
-  static constexpr uint32_t kCheckEvery = 4096;
+  // Each size is judged on this many lookups of its own, so that the many sizes of long
+  // words, which never come again, cost few lookups before they rest; and the rest is
+  // long against it.
+  static constexpr uint32_t kCheckEvery = 1024;
   static constexpr uint32_t kPauseFor = 1 << 16;
 
   static Key KeyOf(std::string_view word, uint32_t context);
