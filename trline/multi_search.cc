@@ -70,6 +70,7 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   // The words of a set: a power of two, so that the collecting loop is unrolled.
   for (words_ = 1; static_cast<size_t>(words_) * 64 < strings.size(); words_ *= 2) {
   }
+  ChooseCollect();
   const size_t maxStates = totalLength + 1;  // at most 512 * 25 + 1, numbered in 16 bits
   if (maxStates * (classes_ * sizeof(uint16_t) + words_ * sizeof(uint64_t) + 1) > budgetBytes) return false;
 
@@ -208,20 +209,27 @@ void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int e
   gathered.AddTo(found);
 }
 
-void MultiSearch::Collect(std::string_view text, Found* found) const {
+void MultiSearch::ChooseCollect() {
   switch (words_) {
     case 1:
-      return CollectInto<1, false>(text, found);
+      collect_ = &MultiSearch::CollectInto<1, false>;
+      break;
     case 2:
-      return CollectInto<2, false>(text, found);
+      collect_ = &MultiSearch::CollectInto<2, false>;
+      break;
     case 4:
-      return wide_ ? CollectWideInto<4>(text, found) : CollectInto<4, false>(text, found);
+      collect_ = wide_ ? &MultiSearch::CollectWideInto<4> : &MultiSearch::CollectInto<4, false>;
+      break;
     default:
-      return wide_ ? CollectWideInto<8>(text, found) : CollectInto<8, false>(text, found);
+      collect_ = wide_ ? &MultiSearch::CollectWideInto<8> : &MultiSearch::CollectInto<8, false>;
+      break;
   }
 }
 
-void MultiSearch::UseWideVectors(bool use) { wide_ = use && WideVectorsHere(); }
+void MultiSearch::UseWideVectors(bool use) {
+  wide_ = use && WideVectorsHere();
+  ChooseCollect();
+}
 
 void MultiSearch::CollectOverlapping(std::string_view line, int begin, int end, Found* found) const {
   switch (words_) {

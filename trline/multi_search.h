@@ -22,7 +22,7 @@ class MultiSearch {
   /// are more than kMaxStrings or its tables would take more than `budgetBytes`.
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
-  void Collect(std::string_view text, Found* found) const;
+  void Collect(std::string_view text, Found* found) const { (this->*collect_)(text, found); }
   /// Lets Collect gather the sets of many strings 32 bytes at a time where the processor
   /// can (AVX2), or keeps it from doing so; it does not at first.
   void UseWideVectors(bool use);
@@ -69,6 +69,10 @@ class MultiSearch {
   unsigned char lowest_ = 255;
   unsigned char highest_ = 0;
   bool wide_ = false;
+  // The loop for this many words and this processor, chosen once: Collect is called for
+  // every word and piece of every line.
+  void (MultiSearch::*collect_)(std::string_view, Found*) const = &MultiSearch::CollectInto<1, false>;
+  void ChooseCollect();
 };
 
 }  // namespace trline
