@@ -117,6 +117,25 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   std::string programPath = ProgramPath(program);
   std::vector<std::string> argv = {std::string(program)};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
+  // All that the child needs is made here: tests start runs from several threads at once,
+  // and a child that allocates memory can wait for good on a lock that another thread
+  // held when it forked (the sanitizers' allocator is not made safe across fork).
+  std::vector<char*> cargs;
+  for (std::string& a : argv) cargs.push_back(a.data());
+  cargs.push_back(nullptr);
+  const std::string directory = options.directory.empty() ? path() : HostPath(options.directory);
+  std::vector<std::string> environment;
+  const bool ownPath = !options.path.empty();
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    if (variable.starts_with("TZ=") || (ownPath && variable.starts_with("PATH="))) continue;
+    environment.emplace_back(variable);
+  }
+  if (ownPath && options.path != "<unset>") environment.push_back("PATH=" + options.path);
+  environment.push_back("TZ=UTC0");  // date stamps and clocks the tests can predict
+  std::vector<char*> cenvironment;
+  for (std::string& variable : environment) cenvironment.push_back(variable.data());
+  cenvironment.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -143,16 +162,9 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     dup2(options.errorToOutput ? 1 : options.terminalError ? slave : errPipe[1], 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     for (int fd : options.closedHandles) close(fd);
-    std::string directory = options.directory.empty() ? path() : HostPath(options.directory);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (options.removeDirectory && rmdir(directory.c_str()) != 0) _exit(126);
     if (options.unprivileged && geteuid() == 0 && !DropToNobody()) _exit(125);
-    if (options.path == "<unset>") {
-      unsetenv("PATH");
-    } else if (!options.path.empty()) {
-      setenv("PATH", options.path.c_str(), 1);
-    }
-    setenv("TZ", "UTC0", 1);  // date stamps and clocks the tests can predict
     signal(SIGPIPE, SIG_DFL);
     // As a shell leaves it: a program that passes the limit is killed unless it ignores
     // SIGXFSZ itself.
@@ -167,10 +179,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
                              static_cast<rlim_t>(options.memoryLimit)};
       setrlimit(RLIMIT_AS, &limit);
     }
-    std::vector<char*> cargs;
-    for (std::string& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    execv(programPath.c_str(), cargs.data());
+    execve(programPath.c_str(), cargs.data(), cenvironment.data());
     _exit(127);
   }
 
