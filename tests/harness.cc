@@ -185,9 +185,11 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
 
   // Parent: feed the input, collect the output, type the answers as prompts appear. A
   // program may end before it has read all of its input; writing on is then no error.
-  struct sigaction ignorePipe = {}, previousPipe;
-  ignorePipe.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignorePipe, &previousPipe);
+  // Ignored once for the whole test process, never set back: with runs in several
+  // threads, one run setting it back would let another's write to a program that has
+  // ended kill the tests. (Each child sets it to the default before exec.)
+  static const bool pipeSignalIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  (void)pipeSignalIgnored;
   if (slave >= 0) close(slave);
   if (inPipe[0] >= 0) close(inPipe[0]);
   if (outPipe[1] >= 0) close(outPipe[1]);
@@ -278,7 +280,6 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   for (int fd : {inFd, outFd, errFd, master}) {
     if (fd >= 0) close(fd);
   }
-  sigaction(SIGPIPE, &previousPipe, nullptr);
   result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
