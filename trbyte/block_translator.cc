@@ -1,7 +1,9 @@
 #include "trbyte/block_translator.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/byte_vectors.h"
 
@@ -34,6 +36,7 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
     to_[c] = static_cast<uint8_t>(string.size() == 1 ? string.byte(0) : 0);
     if (string.size() != 1) oneToOne_ = false;
     if (string.size() > 4) shortUnits_ = false;
+    longest_ = std::max(longest_, string.size());
     const bool changes = string.size() != 1 || string.byte(0) != c;
     if (!changes) continue;
     if (c >= 128) {
@@ -174,139 +177,176 @@ size_t BlockTranslator::Translate<Scan::kVector>(std::string_view block, char* o
 #if defined(XLT_BYTE_SHUFFLES)
 namespace {
 
-// The entries of 64 bytes in a table of 256 (in four quarters): two permutes of 128,
-// chosen by the high bit.
-// For the sixteen source bytes from 16 * q: which plane byte goes to each of the 64
-// places, four a source byte (a permute's index: the byte, and bit 6 for the second of
-// two planes), and which byte's size.
+// Where each of 64 places takes its byte when every source byte has kPlaces places (two,
+// three or four, as many as the longest output): kSources source bytes fill the 64
+// places, and kPlaces such vectors a group of kGroup source bytes (64, 63 or 64). Vector
+// q of a group holds the bytes of its sources 16 * q... (for four places) in order,
+// kPlaces a source: place k is byte k of the source's output, and it is used where k is
+// below the output's size.
+template <int kPlaces>
 struct Interleaving {
-  alignas(64) uint8_t firstPair[4][64];
-  alignas(64) uint8_t secondPair[4][64];
-  alignas(64) uint8_t sizeAt[4][64];
-  alignas(64) uint8_t places[64];  // 0 to 3, the place of each byte in its four
+  static constexpr int kSources = 64 / kPlaces;
+  static constexpr int kGroup = kPlaces * kSources;
+  // Places 0 and 1, from planes 0 and 1 (bit 6): a two-plane permute's index.
+  alignas(64) uint8_t pair[kPlaces][64];
+  // Places 2 and 3, from planes 2 and 3 (bit 6).
+  alignas(64) uint8_t rest[kPlaces][64];
+  // The source of each place, to look its size up.
+  alignas(64) uint8_t sizeAt[kPlaces][64];
+  // The place of each byte among its source's; kPlaces (never used) for a place left
+  // over (the 64th of three).
+  alignas(64) uint8_t places[64];
+  uint64_t restPlaces = 0;  // places 2 and 3
 };
 
-constexpr Interleaving MakeInterleaving() {
-  Interleaving at{};
-  for (int q = 0; q < 4; ++q) {
-    for (int i = 0; i < 16; ++i) {
-      const auto source = static_cast<uint8_t>(16 * q + i);
-      for (int k = 0; k < 4; ++k) {
-        at.firstPair[q][4 * i + k] = static_cast<uint8_t>(k == 1 ? source | 64 : source);
-        at.secondPair[q][4 * i + k] = static_cast<uint8_t>(k == 3 ? source | 64 : source);
-        at.sizeAt[q][4 * i + k] = source;
-        at.places[4 * i + k] = static_cast<uint8_t>(k);
-      }
+template <int kPlaces>
+constexpr Interleaving<kPlaces> MakeInterleaving() {
+  using At = Interleaving<kPlaces>;
+  At at{};
+  for (int q = 0; q < kPlaces; ++q) {
+    for (int s = 0; s < 64; ++s) {
+      const int k = s % kPlaces;
+      const auto source = static_cast<uint8_t>(At::kSources * q + std::min(s / kPlaces, At::kSources - 1));
+      at.pair[q][s] = static_cast<uint8_t>(k == 1 ? source | 64 : source);
+      at.rest[q][s] = static_cast<uint8_t>(k == 3 ? source | 64 : source);
+      at.sizeAt[q][s] = source;
     }
+  }
+  for (int s = 0; s < 64; ++s) {
+    const bool leftOver = s >= At::kGroup;
+    at.places[s] = static_cast<uint8_t>(leftOver ? kPlaces : s % kPlaces);
+    if (!leftOver && s % kPlaces >= 2) at.restPlaces |= uint64_t{1} << s;
   }
   return at;
 }
 
-constexpr Interleaving kInterleaving = MakeInterleaving();
+template <int kPlaces>
+constexpr Interleaving<kPlaces> kInterleaving = MakeInterleaving<kPlaces>();
 
 XLT_BYTE_SHUFFLES inline __m512i LookUp(const __m512i* quarters, __m512i bytes, __mmask64 high) {
   return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(quarters[0], bytes, quarters[1]),
                                 _mm512_permutex2var_epi8(quarters[2], bytes, quarters[3]));
 }
 
+// The 64 bytes from `at`, none read at or past `end` (those are 0).
+XLT_BYTE_SHUFFLES inline __m512i LoadBefore(const unsigned char* at, const unsigned char* end) {
+  const ptrdiff_t left = end - at;
+  return _mm512_maskz_loadu_epi8(left >= 64 ? ~__mmask64{0} : left <= 0 ? 0 : _bzhi_u64(~uint64_t{0}, left), at);
+}
+
 }  // namespace
 
-// Outputs of up to four bytes, 64 source bytes at a time with no branch on the text but
-// whether they hold a byte that changes: byte k of each byte's output is looked up by
-// permutes (two of 128 entries, chosen by the high bit) into plane k, and of each
-// sixteen source bytes the four planes are interleaved into 64 bytes, four a byte, of
-// which the first `size` of each are compressed together.
-template <bool kSparse>
+// Outputs of up to kPlaces bytes, a group of source bytes at a time with no branch on the
+// text (but, where `kSparse`, whether the group holds more than one byte that changes):
+// byte k of each byte's output is looked up by permutes (two of 128 entries, chosen by
+// the high bit) into plane k; the planes are interleaved into vectors of 64 places,
+// kPlaces a source byte, of which the first `size` of each are compressed together.
+// `kOnlyHigh`: only the bytes from 128 up change, so only their entries are looked up.
+// The source is loaded two groups ahead, and the constants are held in registers: the
+// place of each store is known only late, and a load behind such stores waits for them.
+template <int kPlaces, bool kOnlyHigh, bool kSparse>
 XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned char* in, size_t n, char* out,
                                                                  size_t* taken) const {
-  __m512i planes[4][4], sizes[4];  // each table in four quarters of 64 entries
-  for (int k = 0; k < 4; ++k) {
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      planes[k][quarter] = _mm512_loadu_si512(planes_[k].data() + 64 * quarter);
-    }
-    sizes[k] = _mm512_loadu_si512(sizes_.data() + 64 * k);
+  static_assert(kOnlyHigh || !kSparse);
+  using At = Interleaving<kPlaces>;
+  const At& at = kInterleaving<kPlaces>;
+  constexpr size_t kGroup = At::kGroup;
+  constexpr int kFirstQuarter = kOnlyHigh ? 2 : 0;
+  __m512i planes[kPlaces][4], sizes[4];  // each table in four quarters of 64 entries
+  for (int quarter = kFirstQuarter; quarter < 4; ++quarter) {
+    for (int k = 0; k < kPlaces; ++k) planes[k][quarter] = _mm512_loadu_si512(planes_[k].data() + 64 * quarter);
+    sizes[quarter] = _mm512_loadu_si512(sizes_.data() + 64 * quarter);
   }
-  const Interleaving& at = kInterleaving;
+  __m512i pair[kPlaces], rest[kPlaces], sizeAt[kPlaces];
+  for (int q = 0; q < kPlaces; ++q) {
+    pair[q] = _mm512_load_si512(at.pair[q]);
+    rest[q] = _mm512_load_si512(at.rest[q]);
+    sizeAt[q] = _mm512_load_si512(at.sizeAt[q]);
+  }
   const __m512i place = _mm512_load_si512(at.places);
-  const __mmask64 secondHalves = 0xCCCCCCCCCCCCCCCCull;  // places 2 and 3 of each four
-  const bool onlyHigh = highChange_ && compared_ == 0;
+  const __mmask64 inGroup = ~__mmask64{0} >> (64 - kGroup);
+  const unsigned char* const end = in + n;
   char* o = out;
-  size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    const __m512i bytes = _mm512_loadu_si512(in + i);
-    const __mmask64 high = _mm512_movepi8_mask(bytes);
-    if (onlyHigh && !kSparse && high == 0) {
-      _mm512_storeu_si512(o, bytes);
-      o += 64;
-      continue;
+  // The vector of places q of a group: its units interleaved, compressed to their sizes.
+  auto put = [&](int q, const __m512i* p, __m512i size) __attribute__((always_inline)) XLT_BYTE_SHUFFLES {
+    __m512i units = _mm512_permutex2var_epi8(p[0], pair[q], p[1]);
+    if constexpr (kPlaces == 3) {
+      units = _mm512_mask_permutexvar_epi8(units, at.restPlaces, rest[q], p[2]);
+    } else if constexpr (kPlaces == 4) {
+      units = _mm512_mask_blend_epi8(at.restPlaces, units, _mm512_permutex2var_epi8(p[2], rest[q], p[3]));
     }
-    if (onlyHigh && kSparse && (high & (high - 1)) == 0) {
+    // (the masked form: g++ 12 takes the plain one for a read of an unset value)
+    const __m512i sizeHere = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, sizeAt[q], size);
+    const __mmask64 used = _mm512_cmpgt_epu8_mask(sizeHere, place);
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(used, units));
+    o += _mm_popcnt_u64(used);
+  };
+  size_t i = 0;
+  __m512i next = LoadBefore(in, end), afterNext = LoadBefore(in + kGroup, end);
+  for (; i + 64 <= n; i += kGroup) {
+    const __m512i bytes = next;
+    next = afterNext;
+    afterNext = LoadBefore(in + i + 2 * kGroup, end);
+    const __mmask64 high = _mm512_movepi8_mask(bytes) & inGroup;
+    if (kSparse && (high & (high - 1)) == 0) {
       // None or one byte from 128 up, as most groups of a text with few: the group as it
       // stands, and after its one byte that changes, that byte's output and the rest again.
       _mm512_storeu_si512(o, bytes);
       if (high == 0) {
-        o += 64;
+        o += kGroup;
         continue;
       }
-      const unsigned at = static_cast<unsigned>(std::countr_zero(high));
-      const unsigned char c = in[i + at];
-      std::memcpy(o + at, &short_[c], 4);
-      const __mmask64 rest = (~__mmask64{0} >> at) >> 1;  // none after the last byte
-      _mm512_storeu_si512(o + at + sizes_[c], _mm512_maskz_loadu_epi8(rest, in + i + at + 1));
-      o += 63 + sizes_[c];
+      const unsigned changing = static_cast<unsigned>(std::countr_zero(high));
+      const unsigned char c = in[i + changing];
+      std::memcpy(o + changing, &short_[c], 4);
+      const __mmask64 after = (inGroup >> changing) >> 1;  // none after the last byte
+      _mm512_storeu_si512(o + changing + sizes_[c], _mm512_maskz_loadu_epi8(after, in + i + changing + 1));
+      o += kGroup - 1 + sizes_[c];
       continue;
     }
-    __m512i p0, p1, p2, p3, size;
-    if (onlyHigh) {
-      // The bytes below 128 stay themselves: only the entries from 128 up are looked up
-      // (the low seven bits index them), and the other planes of those bytes go unused.
-      p0 = _mm512_mask_blend_epi8(high, bytes, _mm512_permutex2var_epi8(planes[0][2], bytes, planes[0][3]));
-      p1 = _mm512_permutex2var_epi8(planes[1][2], bytes, planes[1][3]);
-      p2 = _mm512_permutex2var_epi8(planes[2][2], bytes, planes[2][3]);
-      p3 = _mm512_permutex2var_epi8(planes[3][2], bytes, planes[3][3]);
+    __m512i p[kPlaces], size;
+    if constexpr (kOnlyHigh) {
+      // The bytes below 128 stay themselves: the low seven bits index the entries from
+      // 128 up, and the other planes of those bytes go unused.
+      p[0] = _mm512_mask_blend_epi8(high, bytes, _mm512_permutex2var_epi8(planes[0][2], bytes, planes[0][3]));
+      for (int k = 1; k < kPlaces; ++k) p[k] = _mm512_permutex2var_epi8(planes[k][2], bytes, planes[k][3]);
       size = _mm512_mask_blend_epi8(high, _mm512_set1_epi8(1), _mm512_permutex2var_epi8(sizes[2], bytes, sizes[3]));
     } else {
-      p0 = LookUp(planes[0], bytes, high), p1 = LookUp(planes[1], bytes, high);
-      p2 = LookUp(planes[2], bytes, high), p3 = LookUp(planes[3], bytes, high);
+      for (int k = 0; k < kPlaces; ++k) p[k] = LookUp(planes[k], bytes, high);
       size = LookUp(sizes, bytes, high);
     }
-    for (int q = 0; q < 4; ++q) {
-      const __m512i first = _mm512_permutex2var_epi8(p0, _mm512_load_si512(at.firstPair[q]), p1);
-      const __m512i second = _mm512_permutex2var_epi8(p2, _mm512_load_si512(at.secondPair[q]), p3);
-      const __m512i units = _mm512_mask_blend_epi8(secondHalves, first, second);
-      // (the masked form: g++ 12 takes the plain one for a read of an unset value)
-      const __m512i sizeHere = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, _mm512_load_si512(at.sizeAt[q]), size);
-      const __mmask64 used = _mm512_cmpgt_epu8_mask(sizeHere, place);
-      _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(used, units));
-      o += _mm_popcnt_u64(used);
-    }
+    [&]<size_t... q>(std::index_sequence<q...>) __attribute__((always_inline)) XLT_BYTE_SHUFFLES {
+      (put(q, p, size), ...);
+    }(std::make_index_sequence<kPlaces>());
   }
   *taken = i;
   return static_cast<size_t>(o - out);
 }
 
-namespace {
-
-// The bytes from 128 up in a block.
-XLT_BYTE_SHUFFLES size_t CountHigh(const unsigned char* in, size_t n) {
-  size_t count = 0;
-  for (size_t i = 0; i + 64 <= n; i += 64) count += _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(in + i)));
-  return count;
+template <int kPlaces>
+XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStrings(const unsigned char* in, size_t n, char* out,
+                                                       size_t* taken) const {
+  if (!highChange_ || compared_ != 0) return ShortStringsByShuffles<kPlaces, false, false>(in, n, out, taken);
+  // Where fewer than one byte in 64 changes, a group with one of them is worth a branch
+  // of its own; where more do, the branch costs more than it saves. Every fourth group
+  // is looked at.
+  size_t high = 0;
+  for (size_t i = 0; i + 64 <= n; i += 256) high += _mm_popcnt_u64(_mm512_movepi8_mask(_mm512_loadu_si512(in + i)));
+  return high * 256 < n ? ShortStringsByShuffles<kPlaces, true, true>(in, n, out, taken)
+                        : ShortStringsByShuffles<kPlaces, true, false>(in, n, out, taken);
 }
-
-}  // namespace
 
 template <>
 size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
   if (oneToOne_ || !shortUnits_) return Translate<Scan::kVector>(block, out);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
+  const size_t n = block.size();
   size_t i = 0;
-  // Where fewer than one byte in 64 changes, a group with one of them is worth a branch
-  // of its own; where more do, the branch costs more than it saves.
-  const bool sparse = highChange_ && compared_ == 0 && CountHigh(in, block.size()) * 64 < block.size();
-  char* o = out + (sparse ? ShortStringsByShuffles<true>(in, block.size(), out, &i)
-                          : ShortStringsByShuffles<false>(in, block.size(), out, &i));
-  for (; i < block.size(); ++i) {
+  const size_t size = longest_ <= 2   ? ShortStrings<2>(in, n, out, &i)
+                      : longest_ == 3 ? ShortStrings<3>(in, n, out, &i)
+                                      : ShortStrings<4>(in, n, out, &i);
+  char* o = out + size;
+  for (; i < n; ++i) {
     std::memcpy(o, &short_[in[i]], 4);
     o += sizes_[in[i]];
   }

@@ -48,7 +48,9 @@ class BlockTranslator {
   unsigned Changing(const unsigned char* sixteen) const;
   template <bool kCompared>
   uint64_t Changing64(const unsigned char* in) const;
-  template <bool kSparse>
+  template <int kPlaces>
+  size_t ShortStrings(const unsigned char* in, size_t n, char* out, size_t* taken) const;
+  template <int kPlaces, bool kOnlyHigh, bool kSparse>
   size_t ShortStringsByShuffles(const unsigned char* in, size_t n, char* out, size_t* taken) const;
 
   std::unique_ptr<Unit[]> units_;
@@ -58,6 +60,7 @@ class BlockTranslator {
   std::array<uint8_t, 256> to_;  // the one byte of each output, where every one has one
   bool oneToOne_ = true;
   bool shortUnits_ = true;  // no output longer than 4 bytes, as a code page into UTF-8
+  int longest_ = 0;  // the size of the longest output
   // The byte values that change: those from 128 up (when `highChange_`) and up to
   // kMaxCompared others, compared one by one; `everyByte_` when they are more.
   bool highChange_ = false;

@@ -11,13 +11,13 @@ using Output = std::array<table::TranslationString, 256>;
 
 // The maps the paths tell apart: one byte for one, where a few values change, or bytes
 // from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
-// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of at
-// most four bytes, as UTF-8's, or of up to 25.
+// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of up
+// to 25 bytes, or of at most four, three or two, as UTF-8's.
 Output RandomOutput(std::mt19937& random, int kind) {
   Output output;
   for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
   const bool oneToOne = kind < 3;
-  const int longest = kind < 6 ? 25 : 4;
+  const int longest = kind < 6 ? 25 : kind < 9 ? 4 : kind < 12 ? 3 : 2;
   auto change = [&](int c) {
     std::string to;
     const int size = oneToOne ? 1 : std::uniform_int_distribution<>(0, longest)(random);
@@ -53,8 +53,8 @@ std::string OneByOne(const Output& output, const std::string& block) {
 TEST(BlockTranslator, BothScansGiveEachByteItsString) {
   std::mt19937 random(437);
   const size_t sizes[] = {0, 1, 15, 16, 31, 32, 33, 100, 127, 128, 129, 200, 4095, 4096};
-  for (int trial = 0; trial < 900; ++trial) {
-    const Output output = RandomOutput(random, trial % 9);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const Output output = RandomOutput(random, trial % 15);
     const trbyte::BlockTranslator translator(output);
     // Mostly ASCII text with high bytes alone and in runs, as accents and box drawing,
     // or (one trial in three) with a high byte now and then.
