@@ -32,8 +32,9 @@ std::string_view ByteReader::NextBlock() {
   return std::string_view(buffer_, count);
 }
 
-// Many blocks of room, so that the few bytes left after the written blocks are moved
-// to the front only now and then.
+// Two blocks besides the room: the few bytes left after the written blocks are moved to
+// the front every block or two, and what is made and written stays in the first-level
+// cache (with many blocks, each block's output was made in memory not touched for long).
 ByteWriter::ByteWriter(platform::DosFile& file, size_t room)
     : file_(file), room_(room), capacity_(2 * kBlock + room), buffer_(std::make_unique<char[]>(capacity_)) {}
 
