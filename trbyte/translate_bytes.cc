@@ -32,11 +32,10 @@ std::string_view ByteReader::NextBlock() {
   return std::string_view(buffer_, count);
 }
 
-// Two blocks besides the room: the few bytes left after the written blocks are moved to
-// the front every block or two, and what is made and written stays in the first-level
-// cache (with many blocks, each block's output was made in memory not touched for long).
+// Many blocks of room, so that the few bytes left after the written blocks are moved
+// to the front only now and then.
 ByteWriter::ByteWriter(platform::DosFile& file, size_t room)
-    : file_(file), room_(room), capacity_(2 * kBlock + room), buffer_(std::make_unique<char[]>(capacity_)) {}
+    : file_(file), room_(room), capacity_(64 * kBlock + room), buffer_(std::make_unique<char[]>(capacity_)) {}
 
 char* ByteWriter::Room() {
   if (capacity_ - end_ < room_) {
