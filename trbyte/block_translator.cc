@@ -180,16 +180,16 @@ namespace {
 // Where each of 64 places takes its byte when every source byte has kPlaces places (two,
 // three or four, as many as the longest output): kSources source bytes fill the 64
 // places, and kPlaces such vectors a group of kGroup source bytes (64, 63 or 64). Vector
-// q of a group holds the bytes of its sources 16 * q... (for four places) in order,
-// kPlaces a source: place k is byte k of the source's output, and it is used where k is
-// below the output's size.
+// q of a group holds the outputs of the group's source bytes from kSources * q on, in
+// order, kPlaces places each: place k is byte k of the output, used where k is below its
+// size.
 template <int kPlaces>
 struct Interleaving {
   static constexpr int kSources = 64 / kPlaces;
   static constexpr int kGroup = kPlaces * kSources;
   // Places 0 and 1, from planes 0 and 1 (bit 6): a two-plane permute's index.
   alignas(64) uint8_t pair[kPlaces][64];
-  // Places 2 and 3, from planes 2 and 3 (bit 6).
+  // Places 2 and 3, from planes 2 and 3 (bit 6; of three places, from plane 2 alone).
   alignas(64) uint8_t rest[kPlaces][64];
   // The source of each place, to look its size up.
   alignas(64) uint8_t sizeAt[kPlaces][64];
