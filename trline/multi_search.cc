@@ -156,8 +156,10 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
   return true;
 }
 
+// Taken whole into the loop compiled for AVX2: a copy of its own would be built without
+// AVX2, and its 32-byte sets made of 16-byte halves (a third slower on the pieces).
 template <int kWords, bool kWide>
-void MultiSearch::CollectInto(std::string_view text, Found* found) const {
+[[gnu::always_inline]] inline void MultiSearch::CollectInto(std::string_view text, Found* found) const {
   Gathered<kWords, kWide> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
