@@ -228,10 +228,12 @@ XLT_BYTE_SHUFFLES inline __m512i LookUp(const __m512i* quarters, __m512i bytes, 
                                 _mm512_permutex2var_epi8(quarters[2], bytes, quarters[3]));
 }
 
-// The 64 bytes from `at`, none read at or past `end` (those are 0).
-XLT_BYTE_SHUFFLES inline __m512i LoadBefore(const unsigned char* at, const unsigned char* end) {
-  const ptrdiff_t left = end - at;
-  return _mm512_maskz_loadu_epi8(left >= 64 ? ~__mmask64{0} : left <= 0 ? 0 : _bzhi_u64(~uint64_t{0}, left), at);
+// The 64 bytes of the n at `in` from `at` on, none read at or past the end (those are 0,
+// and no pointer is made past it).
+XLT_BYTE_SHUFFLES inline __m512i LoadBefore(const unsigned char* in, size_t n, size_t at) {
+  if (at >= n) return _mm512_setzero_si512();
+  const size_t left = n - at;
+  return _mm512_maskz_loadu_epi8(left >= 64 ? ~__mmask64{0} : _bzhi_u64(~uint64_t{0}, left), in + at);
 }
 
 }  // namespace
@@ -265,7 +267,6 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
   }
   const __m512i place = _mm512_load_si512(at.places);
   const __mmask64 inGroup = ~__mmask64{0} >> (64 - kGroup);
-  const unsigned char* const end = in + n;
   char* o = out;
   // The vector of places q of a group: its units interleaved, compressed to their sizes.
   auto put = [&](int q, const __m512i* p, __m512i size) __attribute__((always_inline)) XLT_BYTE_SHUFFLES {
@@ -282,11 +283,11 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
     o += _mm_popcnt_u64(used);
   };
   size_t i = 0;
-  __m512i next = LoadBefore(in, end), afterNext = LoadBefore(in + kGroup, end);
+  __m512i next = LoadBefore(in, n, 0), afterNext = LoadBefore(in, n, kGroup);
   for (; i + 64 <= n; i += kGroup) {
     const __m512i bytes = next;
     next = afterNext;
-    afterNext = LoadBefore(in + i + 2 * kGroup, end);
+    afterNext = LoadBefore(in, n, i + 2 * kGroup);
     const __mmask64 high = _mm512_movepi8_mask(bytes) & inGroup;
     if (kSparse && (high & (high - 1)) == 0) {
       // None or one byte from 128 up, as most groups of a text with few: the group as it
