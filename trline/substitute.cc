@@ -20,9 +20,9 @@ constexpr size_t kSearchBudget = 1 << 20;
 // A range of byte values narrower than this is found sixteen bytes at a time.
 constexpr int kNarrowRange = 48;
 // The memo of words holds 2^(this + 1) of them, and rests for the words of a size where
-// fewer than this percent of them come again: a word missed costs its lookup and its keeping on top of its
-// translation, and with the pieces of words remembered on their own, a word memo that
-// finds less than half of them costs more than it saves.
+// fewer than this percent of them come again: a word missed costs its lookup and its
+// keeping on top of its translation, and with the pieces of words remembered on their
+// own, a word memo that finds less than half of them costs more than it saves.
 constexpr int kWordMemoBits = 12;
 constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them, two to a cache line, and rests
