@@ -292,12 +292,10 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStringsByShuffles(const unsigned 
     if (kSparse && (high & (high - 1)) == 0) {
       // None or one byte from 128 up, as most groups of a text with few: the group as it
       // stands, and after its one byte that changes, that byte's output and the rest again.
+      // A group with none is taken the same way at its last byte, which stays itself: no
+      // branch between the two, which such a text makes unpredictable.
       _mm512_storeu_si512(o, bytes);
-      if (high == 0) {
-        o += kGroup;
-        continue;
-      }
-      const unsigned changing = static_cast<unsigned>(std::countr_zero(high));
+      const unsigned changing = static_cast<unsigned>(std::countr_zero(high | uint64_t{1} << (kGroup - 1)));
       const unsigned char c = in[i + changing];
       std::memcpy(o + changing, &short_[c], 4);
       const __mmask64 after = (inGroup >> changing) >> 1;  // none after the last byte

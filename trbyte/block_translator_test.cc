@@ -60,7 +60,7 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
     // or (one trial in three) with a high byte now and then.
     std::string block;
     const size_t size = sizes[trial % std::size(sizes)];
-    const bool sparse = trial % 3 == 0;
+    const bool sparse = trial / 15 % 3 == 0;  // for every kind of map
     while (block.size() < size) {
       const unsigned pick = random() % 20;
       if (sparse) {
@@ -84,6 +84,35 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
     out.assign(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
     out.resize(translator.Translate<trbyte::Scan::kShuffles>(block, out.data()));
     ASSERT_EQ(out, expected) << "shuffles (or vector where the processor has none), trial " << trial;
+  }
+}
+
+// A text with few bytes from 128 up, each alone among ASCII: one at every position of a
+// block's first 128, and every 128 bytes after it, so that whatever the groups the block
+// is taken in, one stands at each of their positions.
+TEST(BlockTranslator, LoneChangingBytesAtEveryPlace) {
+  std::mt19937 random(850);
+  for (int longest = 2; longest <= 4; ++longest) {
+    Output output;
+    for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
+    for (int c = 128; c < 256; ++c) {
+      std::string to(std::uniform_int_distribution<>(0, longest)(random), 'x');
+      for (char& b : to) b = static_cast<char>(random() % 256);
+      output[c] = to;
+    }
+    output[255] = std::string(longest, '\xB3');  // the longest there is
+    const trbyte::BlockTranslator translator(output);
+    for (size_t first = 0; first < 128; ++first) {
+      std::string block(4096, 'e');
+      for (size_t p = first; p < block.size(); p += 128) block[p] = static_cast<char>(128 + random() % 128);
+      const std::string expected = OneByOne(output, block);
+      std::string out(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
+      out.resize(translator.Translate<trbyte::Scan::kShuffles>(block, out.data()));
+      ASSERT_EQ(out, expected) << "longest " << longest << ", first at " << first;
+      out.assign(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
+      out.resize(translator.Translate<trbyte::Scan::kVector>(block, out.data()));
+      ASSERT_EQ(out, expected) << "vector, longest " << longest << ", first at " << first;
+    }
   }
 }
 
