@@ -35,7 +35,6 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
     for (int k = 0; k < 4; ++k) planes_[k][c] = static_cast<uint8_t>(unit.bytes[k]);
     to_[c] = static_cast<uint8_t>(string.size() == 1 ? string.byte(0) : 0);
     if (string.size() != 1) oneToOne_ = false;
-    if (string.size() > 4) shortUnits_ = false;
     longest_ = std::max(longest_, string.size());
     const bool changes = string.size() != 1 || string.byte(0) != c;
     if (!changes) continue;
@@ -156,7 +155,7 @@ size_t BlockTranslator::ToStrings(std::string_view block, char* out) const {
   char* o = out;
   size_t i = 0;
   if (!everyByte_) {
-    if (shortUnits_) {
+    if (ShortUnits()) {
       o += compared_ == 0 ? ToStringsBy64<false, true>(in, n, o, &i) : ToStringsBy64<true, true>(in, n, o, &i);
     } else {
       o += compared_ == 0 ? ToStringsBy64<false, false>(in, n, o, &i) : ToStringsBy64<true, false>(in, n, o, &i);
@@ -337,7 +336,7 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStrings(const unsigned char* in, 
 
 template <>
 size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
-  if (oneToOne_ || !shortUnits_) return Translate<Scan::kVector>(block, out);
+  if (oneToOne_ || !ShortUnits()) return Translate<Scan::kVector>(block, out);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
   const size_t n = block.size();
   size_t i = 0;

@@ -59,8 +59,9 @@ class BlockTranslator {
   std::array<uint32_t, 256> short_;    // the first four bytes of each output
   std::array<uint8_t, 256> to_;  // the one byte of each output, where every one has one
   bool oneToOne_ = true;
-  bool shortUnits_ = true;  // no output longer than 4 bytes, as a code page into UTF-8
   int longest_ = 0;  // the size of the longest output
+  // No output longer than 4 bytes, as a code page into UTF-8.
+  bool ShortUnits() const { return longest_ <= 4; }
   // The byte values that change: those from 128 up (when `highChange_`) and up to
   // kMaxCompared others, compared one by one; `everyByte_` when they are more.
   bool highChange_ = false;
