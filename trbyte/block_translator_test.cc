@@ -13,16 +13,26 @@ using Output = std::array<table::TranslationString, 256>;
 // from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
 // UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of up
 // to 25 bytes, or of at most four, three or two, as UTF-8's.
-Output RandomOutput(std::mt19937& random, int kind) {
+// Every byte as itself.
+Output Unchanged() {
   Output output;
   for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
+  return output;
+}
+
+// `size` random bytes.
+std::string RandomBytes(std::mt19937& random, int size) {
+  std::string bytes;
+  for (int k = 0; k < size; ++k) bytes += static_cast<char>(random() % 256);
+  return bytes;
+}
+
+Output RandomOutput(std::mt19937& random, int kind) {
+  Output output = Unchanged();
   const bool oneToOne = kind < 3;
   const int longest = kind < 6 ? 25 : kind < 9 ? 4 : kind < 12 ? 3 : 2;
   auto change = [&](int c) {
-    std::string to;
-    const int size = oneToOne ? 1 : std::uniform_int_distribution<>(0, longest)(random);
-    for (int k = 0; k < size; ++k) to += static_cast<char>(random() % 256);
-    output[c] = to;
+    output[c] = RandomBytes(random, oneToOne ? 1 : std::uniform_int_distribution<>(0, longest)(random));
   };
   switch (kind % 3) {
     case 0:  // a few values, of any kind
@@ -95,13 +105,8 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
 TEST(BlockTranslator, LoneChangingBytesAtEveryPlace) {
   std::mt19937 random(850);
   for (int longest = 2; longest <= 4; ++longest) {
-    Output output;
-    for (int c = 0; c < 256; ++c) output[c] = std::string(1, static_cast<char>(c));
-    for (int c = 128; c < 256; ++c) {
-      std::string to(std::uniform_int_distribution<>(0, longest)(random), 'x');
-      for (char& b : to) b = static_cast<char>(random() % 256);
-      output[c] = to;
-    }
+    Output output = Unchanged();
+    for (int c = 128; c < 256; ++c) output[c] = RandomBytes(random, std::uniform_int_distribution<>(0, longest)(random));
     output[255] = std::string(longest, '\xB3');  // the longest there is
     const trbyte::BlockTranslator translator(output);
     for (size_t first = 0; first < 128; ++first) {
