@@ -104,7 +104,8 @@ DosFile::~DosFile() { Release(); }
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       owned_(std::exchange(other.owned_, false)),
-      device_(other.device_) {}
+      device_(other.device_),
+      space_(std::exchange(other.space_, {})) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -112,6 +113,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     owned_ = std::exchange(other.owned_, false);
     device_ = other.device_;
+    space_ = std::exchange(other.space_, {});
   }
   return *this;
 }
@@ -127,6 +129,7 @@ DosFile DosFile::Standard(int fd) {
 void DosFile::Release() {
   if (fd_ >= 0 && owned_) {
     ForgetOpenForReading(fd_);
+    space_.GiveBack();
     Host().Close(fd_);
   }
   fd_ = -1;
@@ -251,6 +254,7 @@ int CreateForWriting(std::string_view name, DosFile* file, const FileAttributes*
     }
     if (fd == -EEXIST) return dos::kInvalidAccess;
     if (fd < 0) return -fd;
+    file->space_.Start(fd);
   }
   file->fd_ = fd;
   file->owned_ = true;
@@ -280,15 +284,18 @@ int WriteFailure(ssize_t negativeErrno) {
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written) {
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
+  file.space_.BeforeWriting(count);
   while (done < count) {
     ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
     if (n < 0) {
+      file.space_.Written(done);
       *written = done;
       return WriteFailure(n);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  file.space_.Written(done);
   *written = done;
   return 0;
 }
@@ -312,12 +319,16 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
     }
     if (next == pieces.size()) return;
     int count = 0;
+    size_t total = 0;
     for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
       const size_t skip = i == next ? written : 0;
       // writev(2) takes non-const pointers but only reads through them.
       batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
+      total += pieces[i].size() - skip;
     }
+    file.space_.BeforeWriting(total);
     ssize_t n = Host().WriteGathered(file.fd(), batch, count);
+    if (n > 0) file.space_.Written(static_cast<size_t>(n));
     if (n < 0) xCheck(WriteFailure(n), where);
     if (n <= 0) RuntimeErrorStop(dos::kDiskWriteError, where);
     for (size_t left = static_cast<size_t>(n); left > 0;) {
@@ -337,6 +348,7 @@ int CloseFile(DosFile& file) {
   int result = 0;
   if (file.owned_) {
     ForgetOpenForReading(file.fd_);
+    file.space_.GiveBack();
     int closed = Host().Close(file.fd_);
     if (closed < 0) result = DosErrorFor(-closed, HostOp::kModify);
   }
@@ -391,6 +403,8 @@ int GetStamp(DosFile& file, uint32_t* stamp) {
 
 int SetStamp(DosFile& file, uint32_t stamp) {
   if (file.device() != Device::kNone) return 0;
+  // Giving the space back sets the modification time, so it comes first.
+  file.space_.GiveBack();
   int result = Host().SetModificationTime(file.fd(), TimeFromStamp(stamp));
   return result < 0 ? DosErrorFor(-result, HostOp::kModify) : 0;
 }

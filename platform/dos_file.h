@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/host_files.h"
 #include "platform/run.h"
+#include "platform/space_ahead.h"
 
 namespace platform {
 
@@ -36,11 +37,15 @@ class DosFile {
   friend int OpenForReading(std::string_view, DosFile*);
   friend int CreateForWriting(std::string_view, DosFile*, const FileAttributes*);
   friend int CloseFile(DosFile&);
+  friend int WriteBlock(DosFile&, const void*, size_t, size_t*);
+  friend void xWriteAllGathered(DosFile&, std::span<const std::string_view>, CodeLocation);
+  friend int SetStamp(DosFile&, uint32_t);
   void Release();
 
   int fd_ = -1;
   bool owned_ = false;
   Device device_ = Device::kNone;
+  SpaceAhead space_;  // of a file created for writing
 };
 
 /// Opens a file or device for reading in read-only access mode. A directory is refused
@@ -48,7 +53,8 @@ class DosFile {
 /// path, with 12 (without waiting for a writer).
 int OpenForReading(std::string_view name, DosFile* file);
 
-/// Creates a file, truncating an existing one, or opens a device, for writing. A file
+/// Creates a file, truncating an existing one, or opens a device, for writing; a file
+/// that grows large gets its disk space ahead of the writes (SpaceAhead). A file
 /// with no write permission bit is refused with 5 even where the host would allow it; a
 /// FIFO, socket or device node reached by a path, a symbolic link that leads nowhere and
 /// a file this run has open for reading with 12, before anything is truncated. A new

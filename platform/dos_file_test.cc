@@ -244,3 +244,104 @@ TEST(CreateForWriting, ANewFileTakesTheAttributesToKeepBeforeItsFirstByte) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(info.st_size, 0);
 }
+
+namespace {
+using platform::SpaceAhead;
+constexpr size_t kMiB = size_t{1} << 20;
+
+// A disk that records the space a file takes ahead and gives back, and takes every
+// write without keeping its bytes, so that a test can write many mebibytes at no cost.
+class SpaceLedger : public platform::PassThroughHost {
+ public:
+  ssize_t Write(int, const void*, size_t count) override { return static_cast<ssize_t>(count); }
+  int Reserve(int, off_t offset, off_t length) override {
+    reserved.push_back({offset, length});
+    return reserveResult;
+  }
+  int FreeSpace(int, int64_t* bytes) override {
+    *bytes = free;
+    return 0;
+  }
+  int Truncate(int fd, off_t length) override {
+    ++givenBack;
+    return PassThroughHost::Truncate(fd, length);
+  }
+  std::vector<std::pair<off_t, off_t>> reserved;
+  int reserveResult = 0;
+  int64_t free = int64_t{1} << 40;
+  int givenBack = 0;
+};
+
+// Writes `size` bytes to the file in blocks of 4096 bytes, or gathered in pieces of that
+// size, and closes it.
+void WriteAndClose(std::string_view name, size_t size, bool gathered) {
+  static const std::string block(4096, 'x');
+  DosFile file;
+  ASSERT_EQ(platform::CreateForWriting(name, &file), 0);
+  if (gathered) {
+    std::vector<std::string_view> pieces(size / block.size(), block);
+    platform::xWriteAllGathered(file, pieces);
+  } else {
+    for (size_t at = 0; at < size; at += block.size()) platform::xWriteAll(file, block.data(), block.size());
+  }
+  EXPECT_EQ(platform::CloseFile(file), 0);
+}
+}  // namespace
+
+TEST(SpaceAhead, ALargeFileTakesItsSpaceAStretchAtATimeAndGivesTheRestBack) {
+  TempDir dir;
+  using Stretches = std::vector<std::pair<off_t, off_t>>;
+  constexpr off_t kFrom = SpaceAhead::kFrom, kStretch = SpaceAhead::kStretch;
+  const int64_t lowOnSpace = SpaceAhead::kStretch + SpaceAhead::kLeaveFree - 1;
+  struct Case {
+    const char* what;
+    std::string name;
+    size_t size;
+    bool gathered;
+    int reserveResult;
+    int64_t free;
+    Stretches stretches;
+    int givenBack;
+  } cases[] = {
+      {"a small file", "out.bin", kMiB, false, 0, int64_t{1} << 40, {}, 0},
+      {"a large one", "out.bin", 70 * kMiB, false, 0, int64_t{1} << 40,
+       {{kFrom, kStretch}, {kFrom + kStretch, kStretch}, {kFrom + 2 * kStretch, kStretch}}, 1},
+      // A thousand pieces a call: the first past the first mebibyte starts at 4 MiB.
+      {"gathered", "out.bin", 40 * kMiB, true, 0, int64_t{1} << 40,
+       {{4 * kFrom, kStretch}, {4 * kFrom + kStretch, kStretch}}, 1},
+      // A refusal may have taken part of the stretch: that part is given back too.
+      {"a file system that cannot", "out.bin", 70 * kMiB, false, -EOPNOTSUPP, int64_t{1} << 40,
+       {{kFrom, kStretch}}, 1},
+      {"a disk near full", "out.bin", 70 * kMiB, false, 0, lowOnSpace, {}, 0},
+      {"a device", "nul", 70 * kMiB, false, 0, int64_t{1} << 40, {}, 0},
+  };
+  for (const Case& c : cases) {
+    unlink(dir.HostPath("out.bin").c_str());  // the truncation of an old one is no giving back
+    SpaceLedger disk;
+    disk.reserveResult = c.reserveResult;
+    disk.free = c.free;
+    platform::ScopedHost installed(disk);
+    WriteAndClose(c.name, c.size, c.gathered);
+    EXPECT_EQ(disk.reserved, c.stretches) << c.what;
+    EXPECT_EQ(disk.givenBack, c.givenBack) << c.what;
+  }
+}
+
+TEST(SpaceAhead, TheFileKeepsItsBytesItsSizeInBlocksAndTheStampSetBeforeTheClose) {
+  TempDir dir;
+  const size_t size = 2 * kMiB + 4096;
+  const std::string bytes(size, 'x');
+  const uint32_t stamp = platform::PackStamp({1999, 12, 31, 23, 59, 58});
+  DosFile file;
+  ASSERT_EQ(platform::CreateForWriting("out.bin", &file), 0);
+  for (size_t at = 0; at < size; at += 4096) platform::xWriteAll(file, bytes.data() + at, 4096);
+  ASSERT_EQ(platform::SetStamp(file, stamp), 0);
+  ASSERT_EQ(platform::CloseFile(file), 0);
+  EXPECT_EQ(dir.Read("out.bin"), bytes);
+  struct stat info;
+  ASSERT_EQ(stat(dir.HostPath("out.bin").c_str(), &info), 0);
+  EXPECT_EQ(platform::StampFromTime(info.st_mtime), stamp);
+  // Nothing of the stretch stays taken past the end (a file system may add a block of
+  // its own bookkeeping).
+  EXPECT_LE(static_cast<size_t>(info.st_blocks) * 512, size + 64 * 1024);
+}

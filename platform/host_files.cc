@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -130,6 +131,21 @@ class RealHostFiles : public HostFiles {
   }
 
   int Truncate(int fd, off_t length) override { return Result(ftruncate(fd, length)); }
+
+  int Reserve(int fd, off_t offset, off_t length) override {
+    int result;
+    do {
+      result = fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+    } while (result < 0 && errno == EINTR);
+    return Result(result);
+  }
+
+  int FreeSpace(int fd, int64_t* bytes) override {
+    struct statvfs info;
+    if (fstatvfs(fd, &info) < 0) return -errno;
+    *bytes = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+    return 0;
+  }
 
   int Sync(int fd) override {
     int result;
@@ -301,6 +317,10 @@ int PassThroughHost::CanonicalPath(const std::string& path, std::string* canonic
   return RealHost().CanonicalPath(path, canonical);
 }
 int PassThroughHost::Truncate(int fd, off_t length) { return RealHost().Truncate(fd, length); }
+int PassThroughHost::Reserve(int fd, off_t offset, off_t length) {
+  return RealHost().Reserve(fd, offset, length);
+}
+int PassThroughHost::FreeSpace(int fd, int64_t* bytes) { return RealHost().FreeSpace(fd, bytes); }
 int PassThroughHost::Sync(int fd) { return RealHost().Sync(fd); }
 int PassThroughHost::Lock(int fd, bool wait) { return RealHost().Lock(fd, wait); }
 int PassThroughHost::CreateLocked(const std::string& path, mode_t mode) {

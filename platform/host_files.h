@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -49,6 +50,12 @@ class HostFiles {
   virtual int CanonicalPath(const std::string& path, std::string* canonical) = 0;
   /// ftruncate(2): 0 or -errno.
   virtual int Truncate(int fd, off_t length) = 0;
+  /// fallocate(2) keeping the size: disk space for the range of the file, its size and
+  /// bytes unchanged: 0 or -errno.
+  virtual int Reserve(int fd, off_t offset, off_t length) = 0;
+  /// The free space of the file system that holds the file, in bytes, as far as the
+  /// process may use it (fstatvfs(3)): 0 or -errno.
+  virtual int FreeSpace(int fd, int64_t* bytes) = 0;
   /// fsync(2), the file's data and its entry on the disk: 0 or -errno.
   virtual int Sync(int fd) = 0;
   /// An exclusive flock(2) on the open file, waiting for it or not: 0, -EWOULDBLOCK when
@@ -121,6 +128,8 @@ class PassThroughHost : public HostFiles {
   int FStat(int fd, struct stat* info) override;
   int CanonicalPath(const std::string& path, std::string* canonical) override;
   int Truncate(int fd, off_t length) override;
+  int Reserve(int fd, off_t offset, off_t length) override;
+  int FreeSpace(int fd, int64_t* bytes) override;
   int Sync(int fd) override;
   int Lock(int fd, bool wait) override;
   int CreateLocked(const std::string& path, mode_t mode) override;
