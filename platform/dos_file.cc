@@ -129,7 +129,7 @@ DosFile DosFile::Standard(int fd) {
 void DosFile::Release() {
   if (fd_ >= 0 && owned_) {
     ForgetOpenForReading(fd_);
-    space_.GiveBack();
+    space_.GiveBack(fd_);
     Host().Close(fd_);
   }
   fd_ = -1;
@@ -254,7 +254,7 @@ int CreateForWriting(std::string_view name, DosFile* file, const FileAttributes*
     }
     if (fd == -EEXIST) return dos::kInvalidAccess;
     if (fd < 0) return -fd;
-    file->space_.Start(fd);
+    file->space_.Start();
   }
   file->fd_ = fd;
   file->owned_ = true;
@@ -284,7 +284,7 @@ int WriteFailure(ssize_t negativeErrno) {
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written) {
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
-  file.space_.BeforeWriting(count);
+  file.space_.BeforeWriting(file.fd(), count);
   while (done < count) {
     ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
     if (n < 0) {
@@ -326,7 +326,7 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
       batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
       total += pieces[i].size() - skip;
     }
-    file.space_.BeforeWriting(total);
+    file.space_.BeforeWriting(file.fd(), total);
     ssize_t n = Host().WriteGathered(file.fd(), batch, count);
     if (n > 0) file.space_.Written(static_cast<size_t>(n));
     if (n < 0) xCheck(WriteFailure(n), where);
@@ -348,7 +348,7 @@ int CloseFile(DosFile& file) {
   int result = 0;
   if (file.owned_) {
     ForgetOpenForReading(file.fd_);
-    file.space_.GiveBack();
+    file.space_.GiveBack(file.fd_);
     int closed = Host().Close(file.fd_);
     if (closed < 0) result = DosErrorFor(-closed, HostOp::kModify);
   }
@@ -404,7 +404,7 @@ int GetStamp(DosFile& file, uint32_t* stamp) {
 int SetStamp(DosFile& file, uint32_t stamp) {
   if (file.device() != Device::kNone) return 0;
   // Giving the space back sets the modification time, so it comes first.
-  file.space_.GiveBack();
+  file.space_.GiveBack(file.fd());
   int result = Host().SetModificationTime(file.fd(), TimeFromStamp(stamp));
   return result < 0 ? DosErrorFor(-result, HostOp::kModify) : 0;
 }

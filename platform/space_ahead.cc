@@ -6,22 +6,19 @@
 
 namespace platform {
 
-void SpaceAhead::TakeNext() {
+void SpaceAhead::TakeNext(int fd) {
   int64_t free = 0;
-  const bool roomy = Host().FreeSpace(fd_, &free) == 0 && free >= kStretch + kLeaveFree;
+  const bool roomy = Host().FreeSpace(fd, &free) == 0 && free >= kStretch + kLeaveFree;
   // A refusal may still have taken part of the stretch: that too is given back.
-  if (roomy) takenFd_ = fd_;
-  if (!roomy || Host().Reserve(fd_, written_, kStretch) != 0) {
-    fd_ = -1;
-    return;
-  }
-  taken_ = written_ + kStretch;
+  tried_ = tried_ || roomy;
+  taking_ = roomy && Host().Reserve(fd, written_, kStretch) == 0;
+  if (taking_) taken_ = written_ + kStretch;
 }
 
-void SpaceAhead::GiveBack() {
+void SpaceAhead::GiveBack(int fd) {
   // Cut at the size the file has, which frees what lies past it and changes no byte.
   struct stat info;
-  if (takenFd_ >= 0 && Host().FStat(takenFd_, &info) == 0) Host().Truncate(takenFd_, info.st_size);
+  if (tried_ && Host().FStat(fd, &info) == 0) Host().Truncate(fd, info.st_size);
   *this = {};
 }
 

@@ -21,24 +21,26 @@ class SpaceAhead {
   /// disk, another program's writes must not fail for space this run holds only ahead.
   static constexpr int64_t kLeaveFree = 16 * kStretch;
 
-  /// Takes space ahead of the writes to the regular file open on `fd`.
-  void Start(int fd) { fd_ = fd; }
-  /// Before `count` more bytes are written: takes the next stretch when they reach past
-  /// the space taken. A file system that cannot, or too full, ends the taking.
-  void BeforeWriting(size_t count) {
-    if (fd_ >= 0 && written_ >= kFrom && written_ + static_cast<int64_t>(count) > taken_) TakeNext();
+  /// Takes space ahead of the writes to a regular file from now on.
+  void Start() { taking_ = true; }
+  /// Before `count` more bytes are written to the file open on `fd`: takes the next
+  /// stretch when they reach past the space taken. A file system that cannot, or too
+  /// full, ends the taking.
+  void BeforeWriting(int fd, size_t count) {
+    if (taking_ && written_ >= kFrom && written_ + static_cast<int64_t>(count) > taken_) TakeNext(fd);
   }
   /// Counts the bytes that reached the file.
   void Written(size_t count) { written_ += static_cast<int64_t>(count); }
-  /// Gives back the space past the file's end and ends the taking: before the file is
-  /// closed, and before its time is set, which the giving back would change.
-  void GiveBack();
+  /// Gives back the space past the end of the file open on `fd` and ends the taking:
+  /// before the file is closed, and before its time is set, which the giving back would
+  /// change.
+  void GiveBack(int fd);
 
  private:
-  void TakeNext();
+  void TakeNext(int fd);
 
-  int fd_ = -1;        // while space is taken ahead
-  int takenFd_ = -1;   // once some was: the file to give it back from
+  bool taking_ = false;
+  bool tried_ = false;  // some space may have been taken: it is to be given back
   int64_t written_ = 0;
   int64_t taken_ = 0;  // the end of the space taken
 };
