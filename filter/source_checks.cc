@@ -1,13 +1,14 @@
 #include "filter/source_checks.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
 #include "filter/text_test.h"
+#include "platform/block_buffer.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -78,7 +79,7 @@ void CheckDuplicateNames(const common::Messages& messages, std::string_view sour
 }
 
 bool IsTextFile(std::string_view name) {
-  char buffer[4096];
+  alignas(platform::kBlockBufferAlignment) char buffer[4096];
   platform::TextIn in;
   if (in.Open(name, buffer) != 0) return true;
   // A forbidden code anywhere, or a line longer than 254 characters counted with its
@@ -102,7 +103,7 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::stri
   constexpr char kCtrlZ = 26;
   platform::DosFile file;
   platform::xCheck(platform::OpenForReading(source, &file));
-  std::vector<char> buffer(1 << 16);
+  alignas(platform::kBlockBufferAlignment) std::array<char, 1 << 16> buffer;
   bool markSeen = false;
   bool goesOn = false;
   for (;;) {

@@ -1,10 +1,9 @@
 #include "filter/work_file.h"
 
 #include <cstdint>
-#include <memory>
-#include <new>
 
 #include "common/prompts.h"
+#include "platform/block_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/durability.h"
 #include "platform/run.h"
@@ -19,7 +18,7 @@ constexpr size_t kCopyBufferSize = 65'535;
 CopyStatus CopyWorkFile(std::string_view workFile, std::string_view target,
                         const platform::FileAttributes* keep) {
   // The host always has the memory DOS asked for; a failed allocation is still reported.
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBufferSize]);
+  const platform::BlockBuffer buffer = platform::NewBlockBuffer(kCopyBufferSize);
   if (!buffer) return CopyStatus::OutOfMemory;
 
   platform::DosFile work;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <new>
 
 #include "platform/run.h"
 #include "trbyte/block_translator.h"
@@ -35,7 +35,9 @@ std::string_view ByteReader::NextBlock() {
 // Many blocks of room, so that the few bytes left after the written blocks are moved
 // to the front only now and then.
 ByteWriter::ByteWriter(platform::DosFile& file, size_t room)
-    : file_(file), room_(room), capacity_(64 * kBlock + room), buffer_(std::make_unique<char[]>(capacity_)) {}
+    : file_(file), room_(room), capacity_(64 * kBlock + room), buffer_(platform::NewBlockBuffer(capacity_)) {
+  if (!buffer_) throw std::bad_alloc();
+}
 
 char* ByteWriter::Room() {
   if (capacity_ - end_ < room_) {

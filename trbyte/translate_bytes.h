@@ -5,10 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "filter/translation.h"
+#include "platform/block_buffer.h"
 #include "platform/dos_file.h"
 #include "table/translation_table.h"
 
@@ -35,7 +35,7 @@ class ByteReader {
 
  private:
   platform::DosFile& file_;
-  char buffer_[4096];
+  alignas(platform::kBlockBufferAlignment) char buffer_[4096];
 };
 
 /// The destination in 4096-byte blocks. A translation is made in the writer's room
@@ -60,7 +60,7 @@ class ByteWriter {
   platform::DosFile& file_;
   size_t room_;
   size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  platform::BlockBuffer buffer_;
   size_t begin_ = 0;  // the first byte not yet written
   size_t end_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "common/file_messages.h"
 #include "common/prompts.h"
+#include "platform/block_buffer.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_file.h"
@@ -38,8 +39,8 @@ int64_t TranslateLines(filter::Translation& t) {
   int64_t rows = 0;
   int pageCount = 0;
   // The buffers have room behind for the moves of a text applier.
-  char inBuffer[4096 + ByteMap::kTextRoom] = {};
-  char outBuffer[4096];
+  alignas(platform::kBlockBufferAlignment) char inBuffer[4096 + ByteMap::kTextRoom] = {};
+  alignas(platform::kBlockBufferAlignment) char outBuffer[4096];
   platform::TextIn in;
   in.Attach(std::move(t.source), std::span(inBuffer, 4096));
   // A person at the console sees each line as it is written.

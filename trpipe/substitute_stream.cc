@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/block_buffer.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/run.h"
@@ -299,8 +300,8 @@ void StreamSubstitution::Finish(ByteOutput& output) {
 }
 
 void SubstituteStream(const CodeString& from, const CodeString& to) {
-  static char input[kInputBlock];
-  static char output[kOutputBlock];
+  alignas(platform::kBlockBufferAlignment) static char input[kInputBlock];
+  alignas(platform::kBlockBufferAlignment) static char output[kOutputBlock];
   platform::DosFile in = platform::DosFile::Standard(platform::kStandardInput);
   StandardOutput out(output);
   StreamSubstitution substitution(from, to);
