@@ -292,7 +292,8 @@ TEST(SpaceAhead, ALargeFileTakesItsSpaceAStretchAtATimeAndGivesTheRestBack) {
   TempDir dir;
   using Stretches = std::vector<std::pair<off_t, off_t>>;
   constexpr off_t kFrom = SpaceAhead::kFrom, kStretch = SpaceAhead::kStretch;
-  const int64_t lowOnSpace = SpaceAhead::kStretch + SpaceAhead::kLeaveFree - 1;
+  const int64_t roomy = int64_t{1} << 40;
+  const int64_t lowOnSpace = kStretch + SpaceAhead::kLeaveFree - 1;
   struct Case {
     const char* what;
     std::string name;
@@ -303,17 +304,17 @@ TEST(SpaceAhead, ALargeFileTakesItsSpaceAStretchAtATimeAndGivesTheRestBack) {
     Stretches stretches;
     int givenBack;
   } cases[] = {
-      {"a small file", "out.bin", kMiB, false, 0, int64_t{1} << 40, {}, 0},
-      {"a large one", "out.bin", 70 * kMiB, false, 0, int64_t{1} << 40,
+      {"a small file", "out.bin", kMiB, false, 0, roomy, {}, 0},
+      {"a large one", "out.bin", 70 * kMiB, false, 0, roomy,
        {{kFrom, kStretch}, {kFrom + kStretch, kStretch}, {kFrom + 2 * kStretch, kStretch}}, 1},
       // A thousand pieces a call: the first past the first mebibyte starts at 4 MiB.
-      {"gathered", "out.bin", 40 * kMiB, true, 0, int64_t{1} << 40,
+      {"gathered", "out.bin", 40 * kMiB, true, 0, roomy,
        {{4 * kFrom, kStretch}, {4 * kFrom + kStretch, kStretch}}, 1},
       // A refusal may have taken part of the stretch: that part is given back too.
-      {"a file system that cannot", "out.bin", 70 * kMiB, false, -EOPNOTSUPP, int64_t{1} << 40,
+      {"a file system that cannot", "out.bin", 70 * kMiB, false, -EOPNOTSUPP, roomy,
        {{kFrom, kStretch}}, 1},
       {"a disk near full", "out.bin", 70 * kMiB, false, 0, lowOnSpace, {}, 0},
-      {"a device", "nul", 70 * kMiB, false, 0, int64_t{1} << 40, {}, 0},
+      {"a device", "nul", 70 * kMiB, false, 0, roomy, {}, 0},
   };
   for (const Case& c : cases) {
     unlink(dir.HostPath("out.bin").c_str());  // the truncation of an old one is no giving back

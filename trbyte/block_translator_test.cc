@@ -9,10 +9,6 @@ namespace {
 
 using Output = std::array<table::TranslationString, 256>;
 
-// The maps the paths tell apart: one byte for one, where a few values change, or bytes
-// from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
-// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of up
-// to 25 bytes, or of at most four, three or two, as UTF-8's.
 // Every byte as itself.
 Output Unchanged() {
   Output output;
@@ -27,6 +23,10 @@ std::string RandomBytes(std::mt19937& random, int size) {
   return bytes;
 }
 
+// The maps the paths tell apart: one byte for one, where a few values change, or bytes
+// from 128 up, or many ASCII values; strings for bytes from 128 up (a code page into
+// UTF-8), for a few ASCII values as well (LF into CR LF), or for any byte; strings of up
+// to 25 bytes, or of at most four, three or two, as UTF-8's.
 Output RandomOutput(std::mt19937& random, int kind) {
   Output output = Unchanged();
   const bool oneToOne = kind < 3;
