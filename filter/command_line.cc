@@ -6,13 +6,19 @@
 
 namespace filter {
 
+NamedFile NamedFile::Bind(std::string_view typed) {
+  // The messages show the first 255 characters; the binding refuses a longer name.
+  return {platform::String255(typed), platform::BindName(typed)};
+}
+
 FilterNames SplitParameters(std::span<char* const> params) {
   FilterNames names;
-  platform::String255* slots[] = {&names.source, &names.destination, &names.table};
+  NamedFile* slots[] = {&names.source, &names.destination, &names.table};
   int taken = 0;
   for (const char* param : params) {
     if (param[0] == '/') continue;
-    if (taken < 3) *slots[taken++] = platform::NameParameter(param);
+    if (taken == 3) break;
+    *slots[taken++] = NamedFile::Bind(param);
   }
   return names;
 }

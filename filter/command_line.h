@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "platform/bound_file.h"
 #include "platform/short_string.h"
 
 namespace filter {
@@ -20,14 +21,25 @@ struct FilterSwitches {
   bool show = false;      // /s: show the table instead of translating
 };
 
-/// The first three parameters that do not begin with "/": source, destination, table.
-struct FilterNames {
-  platform::String255 source;
-  platform::String255 destination;
-  platform::String255 table;
+/// A file of the run: its name as the messages show it (as typed, and once checked its
+/// full lower-case path), and the host file it was bound to when the run met it.
+struct NamedFile {
+  /// The name as typed, bound to its host file now.
+  static NamedFile Bind(std::string_view typed);
+
+  platform::String255 name;
+  platform::BoundFile file;
 };
 
-/// Takes the names from the parameters; missing ones stay empty.
+/// The first three parameters that do not begin with "/": source, destination, table.
+struct FilterNames {
+  NamedFile source;
+  NamedFile destination;
+  NamedFile table;
+};
+
+/// Takes the names from the parameters, each bound to its host file as typed; missing
+/// ones stay empty.
 FilterNames SplitParameters(std::span<char* const> params);
 
 /// Reads the switches. The first invalid one writes an empty line, "Invalid parameter "

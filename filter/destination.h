@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "common/messages.h"
-#include "platform/short_string.h"
+#include "filter/command_line.h"
+#include "filter/in_place.h"
 #include "platform/text_out.h"
 
 namespace filter {
@@ -32,18 +33,23 @@ struct Destination {
   bool isFile = true;
   /// True when the source itself is the destination and the work file took its place.
   bool workFileUsed = false;
+  /// True when the run waited for another run to finish with the source or the work
+  /// file: what was checked of the source before is to be checked again.
+  bool waited = false;
 };
 
 /// A program's own test of a source it is about to rewrite in place; it ends the run to
 /// refuse.
-using InPlaceCheck = void (*)(const common::Messages&, std::string_view source);
+using InPlaceCheck = void (*)(const common::Messages&, const NamedFile& source);
 
 /// Validates the destination, turns it into its full lower-case path (devices stay as
-/// typed), switches to the work file when it is the source (once `inPlaceCheck`, when
-/// given, has accepted the source), and asks before an existing file is overwritten
-/// (force answers yes). Every refusal or "no" ends the run.
-Destination CheckDestination(const common::Messages& messages, std::string_view source,
-                             platform::String255* destination, bool force,
-                             InPlaceCheck inPlaceCheck);
+/// typed), and asks before an existing file is overwritten (force answers yes). When the
+/// destination is the source, and once `inPlaceCheck` (when given) has accepted the
+/// source, the run takes the lock on the source and the work file in `inPlace` (waiting
+/// while other runs use them) and the work file becomes the destination. Every refusal
+/// or "no" ends the run.
+Destination CheckDestination(const common::Messages& messages, const NamedFile& source,
+                             NamedFile* destination, bool force, InPlaceCheck inPlaceCheck,
+                             InPlace* inPlace);
 
 }  // namespace filter

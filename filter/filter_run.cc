@@ -18,6 +18,7 @@
 #include "platform/dos_path.h"
 #include "platform/run.h"
 #include "platform/same_file.h"
+#include "filter/in_place.h"
 #include "platform/text_out.h"
 #include "table/display.h"
 #include "table/loader.h"
@@ -29,16 +30,16 @@ namespace {
 // writes: the banner is all that reaches it, and the refusal goes to the console.
 void RefuseStandardOutputAsDataFile(const FilterNames& names) {
   const struct {
-    std::string_view name;
+    const NamedFile& file;
     std::string_view role;
   } files[] = {{names.source, "SOURCE"}, {names.destination, "DESTINATION"}};
-  for (const auto& file : files) {
-    if (!platform::HandleIsFile(platform::kStandardOutput, file.name)) continue;
+  for (const auto& [file, role] : files) {
+    if (!platform::HandleIsFile(platform::kStandardOutput, file.file)) continue;
     char buffer[512];
     platform::TextOut console(platform::DosFile::Standard(platform::kConsoleOutput), buffer,
                               platform::Flushing::kEachLine);
     common::WriteLine(common::Messages(console, common::IoCheck::kOff), "STANDARD OUTPUT IS THE ",
-                      file.role, " FILE ", common::FullLowerCasePath(file.name));
+                      role, " FILE ", common::FullLowerCasePath(file.name));
     platform::EndRun();
   }
 }
@@ -56,7 +57,7 @@ FilterNames ReadCommandLine(const common::Messages& messages, const FilterProgra
     platform::EndRun();
   }
   FilterNames names = SplitParameters(params);
-  if (names.source.empty() || names.destination.empty()) {
+  if (names.source.name.empty() || names.destination.name.empty()) {
     program.showShortUsage(messages.Unchecked());
     platform::EndRun();
   }
@@ -65,7 +66,7 @@ FilterNames ReadCommandLine(const common::Messages& messages, const FilterProgra
   common::EndLine(messages);
 
   CheckTableFile(messages, &names.table, program.defaultTable);
-  table::LoadTranslationTable(messages, names.table, program.rules, table);
+  table::LoadTranslationTable(messages, names.table.name, names.table.file, program.rules, table);
   if (switches->show) {
     table::ShowTable(messages, *table);
     platform::EndRun();
@@ -73,18 +74,27 @@ FilterNames ReadCommandLine(const common::Messages& messages, const FilterProgra
   return names;
 }
 
-// Gives the finished destination the source's date stamp (/k).
-void KeepDate(const FilterProgram& program, std::string_view destination, uint32_t stamp) {
+// Gives the finished destination, or the work file, the source's date stamp (/k).
+void KeepDate(const FilterProgram& program, const Translation& translation, uint32_t stamp) {
   platform::DosFile file;
-  platform::xCheck(platform::OpenForReading(destination, &file));
+  platform::xCheck(translation.workFile
+                       ? translation.workFile->OpenForReading(&file)
+                       : platform::OpenForReading(*translation.destinationFile, &file));
   const int set = platform::SetStamp(file, stamp);
   if (program.stampFailureStops) platform::xCheck(set);
   platform::xCheck(platform::CloseFile(file));
 }
 
 // A file, with its size and date stamp now, as the report shows it.
-FileFacts FactsOf(std::string_view name) {
-  return {name, GetFileSize(name), GetFileStamp(name)};
+FileFacts FactsOf(const NamedFile& file) {
+  return {file.name, GetFileSize(file.file), GetFileStamp(file.file)};
+}
+
+// The source check of the program: the name, the probe and, for trline, the text test.
+void CheckSource(const common::Messages& messages, const FilterProgram& program,
+                 NamedFile* source) {
+  (program.text ? CheckTextSource : CheckBinarySource)(messages, source,
+                                                       program.consoleSourceRefusal);
 }
 
 }  // namespace
@@ -98,37 +108,58 @@ void RunFileFilter(const FilterProgram& program, int argc, char** argv) {
   FilterNames names = ReadCommandLine(
       messages, program, std::span<char* const>(argv + 1, argc - 1), &switches, table.get());
 
-  CheckDuplicateNames(messages, names.source, names.destination, names.table);
+  CheckDuplicateNames(messages, names.source.name, names.destination.name, names.table.name);
   if (switches.pause) PauseForDiskChange(messages);
-  (program.text ? CheckTextSource : CheckBinarySource)(messages, &names.source,
-                                                       program.consoleSourceRefusal);
+  CheckSource(messages, program, &names.source);
   // trbyte's report shows the source as it was before the run.
-  const FileFacts source = program.text ? FileFacts{} : FactsOf(names.source);
+  FileFacts source = program.text ? FileFacts{} : FactsOf(names.source);
 
-  const platform::String255 typedDestination = names.destination;
-  const Destination destination =
-      CheckDestination(messages, names.source, &names.destination, switches.force,
-                       program.text ? RefuseTextThatGoesOnAfterItsEnd : nullptr);
+  const platform::String255 typedDestination = names.destination.name;
+  const InPlaceCheck inPlaceCheck = program.text ? RefuseTextThatGoesOnAfterItsEnd : nullptr;
+  InPlace inPlace;
+  const Destination destination = CheckDestination(messages, names.source, &names.destination,
+                                                   switches.force, inPlaceCheck, &inPlace);
   if (!destination.isFile && !program.consoleDestinationRefusal.empty()) {
     common::WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
                       program.consoleDestinationRefusal);
     platform::EndRun();
   }
 
-  Translation translation = OpenTranslation(messages, *table, switches, names.source,
-                                            names.destination, destination.isFile);
-  const int64_t rows = program.translate(translation);
-  if (destination.isFile && switches.keepDate) {
-    KeepDate(program, names.destination, translation.sourceStamp);
+  int64_t rows = 0;
+  try {
+    if (destination.waited) {
+      // Another run had the source or the work file meanwhile: what it left is what is
+      // checked, reported and read.
+      CheckSource(messages, program, &names.source);
+      if (inPlaceCheck) inPlaceCheck(messages, names.source);
+      if (!program.text) source = FactsOf(names.source);
+    }
+    inPlace.translationBegun = destination.workFileUsed;
+    Translation translation =
+        OpenTranslation(messages, *table, switches, names.source, names.destination,
+                        destination.workFileUsed ? &inPlace.workFile : nullptr, destination.isFile);
+    rows = program.translate(translation);
+    inPlace.workFileComplete = destination.workFileUsed;
+    if (destination.isFile && switches.keepDate) {
+      KeepDate(program, translation, translation.sourceStamp);
+    }
+    if (destination.workFileUsed) {
+      ReplaceSourceFromWorkFile(messages, names.source, names.destination.name, inPlace,
+                                translation.sourceRead);
+    }
+  } catch (const platform::RunEnded&) {
+    // Whatever ended the run in place, the last lines say where the text is.
+    if (destination.workFileUsed) {
+      inPlace.Ended(messages.Unchecked(), names.source.name, names.destination.name);
+    }
+    throw;
   }
-
-  if (destination.workFileUsed) ReplaceSourceFromWorkFile(messages, names.source, names.destination);
   if (!destination.isFile && switches.more) common::PauseForEnter(messages);
-  const platform::Device device = platform::DeviceOf(names.destination);
+  const platform::Device device = platform::DeviceOf(names.destination.name);
   if (device == platform::Device::kNone || device == platform::Device::kNul) {
-    const platform::String255& finished = destination.workFileUsed ? names.source : names.destination;
+    const NamedFile& finished = destination.workFileUsed ? names.source : names.destination;
     if (program.text) {
-      ReportTextResult(messages, finished, destination.isFile, rows);
+      ReportTextResult(messages, finished.name, finished.file, destination.isFile, rows);
     } else {
       ReportBinaryResult(messages, destination.isFile, source, FactsOf(finished));
     }

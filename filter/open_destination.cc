@@ -21,20 +21,24 @@ void ReportRefusal(const common::Messages& messages, std::string_view name, int 
   }
 }
 
-platform::DosFile CreateDestination(const common::Messages& messages, std::string_view name,
-                                    bool destinationIsFile, bool directScreen) {
+platform::DosFile CreateDestination(const common::Messages& messages, NamedFile& destination,
+                                    platform::WorkFile* workFile, bool destinationIsFile,
+                                    bool directScreen) {
   common::FlushMessages(messages);
   platform::DosFile file;
   int code = 0;
-  if (destinationIsFile) {
-    code = platform::CreateForWriting(name, &file);
+  if (workFile) {
+    code = workFile->OpenForWriting(&file);
+  } else if (destinationIsFile) {
+    code = platform::CreateForWriting(destination.file, &file);
   } else if (directScreen) {
-    code = platform::CreateForWriting("con", &file);  // the console: standard error
+    platform::BoundFile console = platform::BoundFile::OfDevice(platform::Device::kCon);
+    code = platform::CreateForWriting(console, &file);  // the console: standard error
   } else {
     file = platform::DosFile::Standard(platform::kStandardOutput);
   }
   if (code != 0) {
-    ReportRefusal(messages, name, code);
+    ReportRefusal(messages, destination.name, code);
     platform::EndRun();
   }
   return file;

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "filter/command_line.h"
 #include "platform/dos_file.h"
+#include "platform/work_file.h"
 
 namespace filter {
 
@@ -12,10 +14,12 @@ namespace filter {
 /// reason for the DOS error.
 void ReportRefusal(const common::Messages& messages, std::string_view name, int code);
 
-/// Creates the destination once the messages so far are out: the named file or device,
-/// the console (standard error) for CON, or standard output for CON without direct
-/// screen output (/n). A refusal writes its messages and ends the run.
-platform::DosFile CreateDestination(const common::Messages& messages, std::string_view name,
-                                    bool destinationIsFile, bool directScreen);
+/// Creates the destination once the messages so far are out: the run's work file when
+/// given, else the bound file or device, the console (standard error) for CON, or
+/// standard output for CON without direct screen output (/n). A refusal writes its
+/// messages and ends the run.
+platform::DosFile CreateDestination(const common::Messages& messages, NamedFile& destination,
+                                    platform::WorkFile* workFile, bool destinationIsFile,
+                                    bool directScreen);
 
 }  // namespace filter

@@ -22,7 +22,7 @@ void WriteSizeAndStamp(const common::Messages& messages, int64_t size, uint32_t 
 
 }  // namespace
 
-int64_t GetFileSize(std::string_view name) {
+int64_t GetFileSize(const platform::BoundFile& name) {
   platform::DosFile file;
   if (platform::OpenForReading(name, &file) != 0) return -1;
   int64_t size = 0;
@@ -31,7 +31,7 @@ int64_t GetFileSize(std::string_view name) {
   return size;
 }
 
-uint32_t GetFileStamp(std::string_view name) {
+uint32_t GetFileStamp(const platform::BoundFile& name) {
   platform::DosFile file;
   if (platform::OpenForReading(name, &file) != 0) return 0;
   uint32_t stamp = 0;
@@ -59,13 +59,13 @@ platform::String255 FormatFileStamp(uint32_t stamp) {
 }
 
 void ReportTextResult(const common::Messages& messages, std::string_view name,
-                      bool destinationIsFile, int64_t rows) {
+                      const platform::BoundFile& file, bool destinationIsFile, int64_t rows) {
   if (!destinationIsFile) return;
   common::Write(messages, "FILE ", name, " READY");
-  int64_t size = GetFileSize(name);
+  int64_t size = GetFileSize(file);
   if (size >= 0) common::Write(messages, ", SIZE ", size, " BYTES");
   common::Write(messages, ", ", rows, " ROWS");
-  common::Write(messages, ", ", FormatFileStamp(GetFileStamp(name)));
+  common::Write(messages, ", ", FormatFileStamp(GetFileStamp(file)));
 }
 
 void ReportBinaryResult(const common::Messages& messages, bool destinationIsFile,

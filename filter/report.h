@@ -5,15 +5,17 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "platform/bound_file.h"
 #include "platform/short_string.h"
 
 namespace filter {
 
-/// The size in bytes, or -1 when the file cannot be opened.
-int64_t GetFileSize(std::string_view name);
+/// The size in bytes of the bound file, or -1 when it cannot be opened.
+int64_t GetFileSize(const platform::BoundFile& file);
 
-/// The packed date stamp, or 0 when the file cannot be opened or its stamp read.
-uint32_t GetFileStamp(std::string_view name);
+/// The packed date stamp of the bound file, or 0 when it cannot be opened or its stamp
+/// read.
+uint32_t GetFileStamp(const platform::BoundFile& file);
 
 /// A stamp as "7-Feb-94 09:05:08"; a month outside 1 to 12 shows as "???".
 platform::String255 FormatFileStamp(uint32_t stamp);
@@ -21,7 +23,7 @@ platform::String255 FormatFileStamp(uint32_t stamp);
 /// trline's report, without a line end: "FILE name READY, SIZE n BYTES, r ROWS, stamp".
 /// Writes nothing for the console.
 void ReportTextResult(const common::Messages& messages, std::string_view name,
-                      bool destinationIsFile, int64_t rows);
+                      const platform::BoundFile& file, bool destinationIsFile, int64_t rows);
 
 /// A file as the report shows it.
 struct FileFacts {

@@ -26,24 +26,25 @@ using common::WriteLine;
 }
 
 // Steps shared by both source checks; returns after a successful probe.
-void CheckSource(const common::Messages& messages, platform::String255* name,
+void CheckSource(const common::Messages& messages, NamedFile* source,
                  std::string_view consoleRefusal, bool textTest) {
-  if (!common::ValidateFileName(messages, *name)) BeepAndEnd(messages);
-  if (!common::IsDeviceName(*name)) *name = common::FullLowerCasePath(*name);
-  const bool console = platform::DeviceOf(*name) == platform::Device::kCon;
+  platform::String255& name = source->name;
+  if (!common::ValidateFileName(messages, name)) BeepAndEnd(messages);
+  if (!common::IsDeviceName(name)) name = common::FullLowerCasePath(name);
+  const bool console = platform::DeviceOf(name) == platform::Device::kCon;
   int code = 0;
-  if (common::CanOpenFile(*name, &code)) {
+  if (common::CanOpenFile(source->file, &code)) {
     if (console) {
-      WriteLine(messages, *name, " IS UNACCEPTABLE, ", consoleRefusal);
+      WriteLine(messages, name, " IS UNACCEPTABLE, ", consoleRefusal);
       platform::EndRun();
     }
-    if (textTest && !IsTextFile(*name)) {
-      WriteLine(messages, "FILE ", *name, " IS NOT A TEXT FILE");
+    if (textTest && !IsTextFile(source->file)) {
+      WriteLine(messages, "FILE ", name, " IS NOT A TEXT FILE");
       BeepAndEnd(messages);
     }
     return;
   }
-  WriteOpenFailure(messages, "FILE ", *name, code);
+  WriteOpenFailure(messages, "FILE ", name, code);
   BeepAndEnd(messages);
 }
 
@@ -78,10 +79,10 @@ void CheckDuplicateNames(const common::Messages& messages, std::string_view sour
   }
 }
 
-bool IsTextFile(std::string_view name) {
+bool IsTextFile(const platform::BoundFile& file) {
   alignas(platform::kBlockBufferAlignment) char buffer[4096];
   platform::TextIn in;
-  if (in.Open(name, buffer) != 0) return true;
+  if (in.Open(file, buffer) != 0) return true;
   // A forbidden code anywhere, or a line longer than 254 characters counted with its
   // CR LF, fails the test; the scan stops at the first.
   TextTest test;
@@ -99,10 +100,10 @@ bool IsTextFile(std::string_view name) {
   return text;
 }
 
-void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::string_view source) {
+void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, const NamedFile& source) {
   constexpr char kCtrlZ = 26;
   platform::DosFile file;
-  platform::xCheck(platform::OpenForReading(source, &file));
+  platform::xCheck(platform::OpenForReading(source.file, &file));
   alignas(platform::kBlockBufferAlignment) std::array<char, 1 << 16> buffer;
   bool markSeen = false;
   bool goesOn = false;
@@ -122,18 +123,18 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::stri
   }
   platform::xCheck(platform::CloseFile(file));
   if (!goesOn) return;
-  WriteLine(messages, "FILE ", source, " GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED");
+  WriteLine(messages, "FILE ", source.name, " GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED");
   BeepAndEnd(messages);
 }
 
-void CheckTextSource(const common::Messages& messages, platform::String255* name,
+void CheckTextSource(const common::Messages& messages, NamedFile* source,
                      std::string_view consoleRefusal) {
-  CheckSource(messages, name, consoleRefusal, /*textTest=*/true);
+  CheckSource(messages, source, consoleRefusal, /*textTest=*/true);
 }
 
-void CheckBinarySource(const common::Messages& messages, platform::String255* name,
+void CheckBinarySource(const common::Messages& messages, NamedFile* source,
                        std::string_view consoleRefusal) {
-  CheckSource(messages, name, consoleRefusal, /*textTest=*/false);
+  CheckSource(messages, source, consoleRefusal, /*textTest=*/false);
 }
 
 }  // namespace filter

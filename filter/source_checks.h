@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "common/messages.h"
-#include "platform/short_string.h"
+#include "filter/command_line.h"
+#include "platform/bound_file.h"
 
 namespace filter {
 
@@ -24,21 +25,21 @@ void CheckDuplicateNames(const common::Messages& messages, std::string_view sour
 /// True unless the file holds a control code other than 7, 9, 10, 12, 13, 27 before its
 /// first Ctrl-Z, or a line longer than 254 characters with its CR LF (a file that does
 /// not open counts as text).
-bool IsTextFile(std::string_view name);
+bool IsTextFile(const platform::BoundFile& file);
 
 /// trline's source check: refuses with a message and a beep, or returns with the name
 /// as its full lower-case path (devices as typed). The console CON is refused with the
 /// name as typed, " IS UNACCEPTABLE, " and `consoleRefusal`, without a beep.
-void CheckTextSource(const common::Messages& messages, platform::String255* name,
+void CheckTextSource(const common::Messages& messages, NamedFile* source,
                      std::string_view consoleRefusal);
 
 /// Before trline rewrites a text in place: a text that goes on after its first Ctrl-Z
 /// (a byte after it, the Ctrl-Z not the file's last byte) would lose what follows, so
 /// "FILE ... GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED" ends the run.
-void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, std::string_view source);
+void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, const NamedFile& source);
 
 /// trbyte's source check: as CheckTextSource without the text test.
-void CheckBinarySource(const common::Messages& messages, platform::String255* name,
+void CheckBinarySource(const common::Messages& messages, NamedFile* source,
                        std::string_view consoleRefusal);
 
 }  // namespace filter

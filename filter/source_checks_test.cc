@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host_names.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::TempDir;
@@ -12,7 +13,7 @@ namespace {
 bool IsText(const std::string& content) {
   TempDir dir;
   dir.Write("s.txt", content);
-  return filter::IsTextFile("s.txt");
+  return filter::IsTextFile(platform::BindName("s.txt"));
 }
 std::string Line(int length) { return std::string(length, 'x') + "\r\n"; }
 // Lines of 3843 bytes, so that the CR of a line of 252 after them is the last byte of
@@ -53,5 +54,5 @@ TEST(IsTextFile, MeasuresLinesWithTheirCrLfAndRefusesControlCodes) {
 
 TEST(IsTextFile, AFileThatDoesNotOpenIsNotRefusedOnThisGround) {
   TempDir dir;
-  EXPECT_TRUE(filter::IsTextFile("missing.txt"));
+  EXPECT_TRUE(filter::IsTextFile(platform::BindName("missing.txt")));
 }

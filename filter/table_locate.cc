@@ -7,20 +7,20 @@
 
 namespace filter {
 
-void CheckTableFile(const common::Messages& messages, platform::String255* name,
+void CheckTableFile(const common::Messages& messages, NamedFile* table,
                     std::string_view defaultName) {
   // These messages are written without the I/O check.
   const common::Messages unchecked = messages.Unchecked();
-  if (name->empty()) *name = defaultName;
-  if (!common::ValidateFileName(messages, *name)) platform::EndRun();
-  if (common::IsDeviceName(*name)) {
-    common::WriteLine(unchecked, *name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
+  if (table->name.empty()) *table = NamedFile::Bind(defaultName);
+  if (!common::ValidateFileName(messages, table->name)) platform::EndRun();
+  if (common::IsDeviceName(table->name)) {
+    common::WriteLine(unchecked, table->name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
     platform::EndRun();
   }
-  *name = common::FullLowerCasePath(*name);
+  table->name = common::FullLowerCasePath(table->name);
   int code = 0;
-  if (common::CanOpenFile(*name, &code)) return;
-  WriteOpenFailure(unchecked, "TRANSLATION TABLE ", *name, code);
+  if (common::CanOpenFile(table->file, &code)) return;
+  WriteOpenFailure(unchecked, "TRANSLATION TABLE ", table->name, code);
   platform::EndRun();
 }
 

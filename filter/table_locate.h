@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "common/messages.h"
-#include "platform/short_string.h"
+#include "filter/command_line.h"
 
 namespace filter {
 
-/// Takes the default name when none is given, refuses unusable names and files with
-/// their messages (ending the run), and leaves the name as its full lower-case path.
-void CheckTableFile(const common::Messages& messages, platform::String255* name,
+/// Takes the default name (bound then) when none is given, refuses unusable names and
+/// files with their messages (ending the run), and leaves the name as its full
+/// lower-case path.
+void CheckTableFile(const common::Messages& messages, NamedFile* table,
                     std::string_view defaultName);
 
 }  // namespace filter

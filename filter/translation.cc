@@ -5,15 +5,27 @@
 
 namespace filter {
 
+namespace {
+
+void DeleteDestination(const Translation& t) {
+  if (t.workFile) {
+    t.workFile->Delete();
+  } else if (t.destinationFile) {
+    platform::DeleteFile(*t.destinationFile);
+  }
+}
+
+}  // namespace
+
 void Translation::DiscardDestination() const {
   if (!destinationIsFile) return;
-  platform::DeleteFile(destinationName);
+  DeleteDestination(*this);
   common::WriteLine(messages, "FILE ", destinationName, " DISCARDED");
 }
 
 void Translation::DiscardFullDestination() const {
   if (!destinationIsFile) return;
-  platform::DeleteFile(destinationName);
+  DeleteDestination(*this);
   common::WriteLine(messages, "THE DISK IS FULL, FILE DISCARDED");
 }
 
@@ -25,18 +37,22 @@ void Translation::CheckDestinationClosed(int closeResult) const {
 }
 
 Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const FilterSwitches& switches, std::string_view source,
-                            std::string_view destination, bool destinationIsFile) {
+                            const FilterSwitches& switches, const NamedFile& source,
+                            NamedFile& destination, platform::WorkFile* workFile,
+                            bool destinationIsFile) {
   Translation translation{.messages = messages,
                           .table = table,
                           .switches = switches,
-                          .sourceName = source,
-                          .destinationName = destination,
+                          .sourceName = source.name,
+                          .destinationName = destination.name,
+                          .destinationFile = &destination.file,
+                          .workFile = workFile,
                           .destinationIsFile = destinationIsFile};
-  platform::xCheck(platform::OpenForReading(source, &translation.source));
+  platform::xCheck(platform::OpenForReading(source.file, &translation.source));
   platform::GetStamp(translation.source, &translation.sourceStamp);
-  translation.destination =
-      CreateDestination(messages, destination, destinationIsFile, !switches.noCrt);
+  platform::xCheck(platform::ReadState(translation.source, &translation.sourceRead));
+  translation.destination = CreateDestination(messages, destination, workFile, destinationIsFile,
+                                              !switches.noCrt);
   return translation;
 }
 

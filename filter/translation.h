@@ -9,6 +9,8 @@
 #include "common/messages.h"
 #include "filter/command_line.h"
 #include "platform/dos_file.h"
+#include "platform/replacement.h"
+#include "platform/work_file.h"
 #include "table/translation_table.h"
 
 namespace filter {
@@ -22,14 +24,19 @@ struct Translation {
   /// The source, open for reading from its start, and its name in the messages.
   platform::DosFile source{};
   std::string_view sourceName;
-  /// The destination, created empty: a file or device, or the console (trline only), and
-  /// its name in the messages.
+  /// The destination, created empty: a file or device, the work file, or the console
+  /// (trline only), and its name in the messages.
   platform::DosFile destination{};
   std::string_view destinationName;
+  /// The destination's binding, and the work file when it takes the destination's place.
+  platform::BoundFile* destinationFile = nullptr;
+  platform::WorkFile* workFile = nullptr;
   /// False for the console CON.
   bool destinationIsFile = true;
   /// The source's date stamp, for /k.
   uint32_t sourceStamp = 0;
+  /// The source as the translation read it.
+  platform::FileState sourceRead{};
 
   /// After the translation has closed the destination: deletes a file destination and
   /// writes "FILE " + its name + " DISCARDED".
@@ -42,11 +49,12 @@ struct Translation {
 };
 
 /// Opens the source for reading (under the I/O check) and creates the destination: the
-/// named file or device, or for CON the console (standard error), or standard output
-/// with /n. A destination that cannot be created ends the run with "FILE ACCESS TO ...
-/// DENIED" and the reason.
+/// work file when given, else the bound file or device, or for CON the console (standard
+/// error), or standard output with /n. A destination that cannot be created ends the run
+/// with "FILE ACCESS TO ... DENIED" and the reason.
 Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const FilterSwitches& switches, std::string_view source,
-                            std::string_view destination, bool destinationIsFile);
+                            const FilterSwitches& switches, const NamedFile& source,
+                            NamedFile& destination, platform::WorkFile* workFile,
+                            bool destinationIsFile);
 
 }  // namespace filter

@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/models.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 #include "trpipe/single_translation.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     testing_support::CapturedMessages console(common::IoCheck::kOff);
     try {
-      trpipe::ReadSingleTranslation(console.messages(), name, &from, &to);
+      trpipe::ReadSingleTranslation(console.messages(), name, platform::BindName(name), &from, &to);
     } catch (const platform::RunEnded& end) {
       if (end.exitCode != 0) fuzzing::Mismatch("exit code", "0", std::to_string(end.exitCode));
       ended = true;

@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/models.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 #include "table/loader.h"
 
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     testing_support::CapturedMessages captured;
     try {
-      table::LoadTranslationTable(captured.messages(), name, rules, loaded.get());
+      table::LoadTranslationTable(captured.messages(), name, platform::BindName(name), rules,
+                                  loaded.get());
     } catch (const platform::RunEnded& end) {
       if (end.exitCode != 0) fuzzing::Mismatch("exit code", "0", std::to_string(end.exitCode));
       ended = true;

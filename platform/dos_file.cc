@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <map>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/host_files.h"
-#include "platform/host_names.h"
 #include "platform/stamp.h"
-#include "platform/work_file_claim.h"
 
 namespace platform {
 namespace {
@@ -50,34 +45,14 @@ const char* HostDevicePath(Device device) {
   }
 }
 
-
-// The files this run holds open for reading, which it never truncates.
-struct OpenForReadingEntry {
-  int fd;
-  struct stat identity;
-};
-std::vector<OpenForReadingEntry>& FilesOpenForReading() {
-  static std::vector<OpenForReadingEntry> files;
-  return files;
+// The DOS result of a failed look at or open of an entry in a directory held open: a
+// missing entry is a missing file, a link under a name opened without following is no
+// file.
+int OpenFailure(int hostErrno, HostOp op) {
+  if (hostErrno == ENOENT) return dos::kFileNotFound;
+  if (hostErrno == ELOOP) return dos::kInvalidAccess;
+  return DosErrorFor(hostErrno, op);
 }
-
-void ForgetOpenForReading(int fd) {
-  std::erase_if(FilesOpenForReading(), [fd](const OpenForReadingEntry& e) { return e.fd == fd; });
-}
-
-bool IsOpenForReading(const struct stat& info) {
-  return std::any_of(FilesOpenForReading().begin(), FilesOpenForReading().end(),
-                     [&info](const OpenForReadingEntry& e) { return SameFileIdentity(e.identity, info); });
-}
-
-
-
-// ENOENT means a missing file when its directory exists, a missing path otherwise.
-int MissingEntryError(int hostErrno, const std::string& path) {
-  if (hostErrno == ENOTDIR) return dos::kPathNotFound;
-  return IsHostDirectory(HostParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
-}
-
 
 bool IsReadOnly(const struct stat& info) {
   return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
@@ -91,7 +66,7 @@ int OpenDevice(Device device, bool forWriting, int* fd) {
   }
   const char* path = HostDevicePath(device);
   if (!path) return dos::kFileNotFound;
-  *fd = Host().Open(path, (forWriting ? O_WRONLY : O_RDONLY) | O_NOCTTY, 0);
+  *fd = Host().Open(kAnyDirectory, path, (forWriting ? O_WRONLY : O_RDONLY) | O_NOCTTY, 0);
   if (*fd >= 0) return 0;
   if (*fd == -ENOENT) return dos::kFileNotFound;
   return DosErrorFor(-*fd, forWriting ? HostOp::kModify : HostOp::kOpenForReading);
@@ -104,8 +79,7 @@ DosFile::~DosFile() { Release(); }
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       owned_(std::exchange(other.owned_, false)),
-      device_(other.device_),
-      space_(std::exchange(other.space_, {})) {}
+      device_(other.device_) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
@@ -113,7 +87,6 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     owned_ = std::exchange(other.owned_, false);
     device_ = other.device_;
-    space_ = std::exchange(other.space_, {});
   }
   return *this;
 }
@@ -126,139 +99,117 @@ DosFile DosFile::Standard(int fd) {
   return file;
 }
 
+DosFile DosFile::Owning(int fd) {
+  DosFile file;
+  file.fd_ = fd;
+  file.owned_ = true;
+  return file;
+}
+
 void DosFile::Release() {
-  if (fd_ >= 0 && owned_) {
-    ForgetOpenForReading(fd_);
-    space_.GiveBack(fd_);
-    Host().Close(fd_);
-  }
+  if (fd_ >= 0 && owned_) Host().Close(fd_);
   fd_ = -1;
   owned_ = false;
 }
 
-int OpenForReading(std::string_view name, DosFile* file) {
+int OpenForReading(const BoundFile& name, DosFile* file) {
   file->Release();
-  Device device = DeviceOf(name);
   int fd = -1;
-  if (device != Device::kNone) {
-    int result = OpenDevice(device, false, &fd);
+  if (name.device() != Device::kNone) {
+    int result = OpenDevice(name.device(), false, &fd);
     if (result != 0) return result;
   } else {
-    HostName host = ResolveHostName(name);
-    if (host.error != 0) return host.error;
-    const Claim* claim = ClaimOn(host.path);
+    if (int refusal = name.Refusal(HostOp::kOpenForReading)) return refusal;
+    if (name.danglingLink()) return dos::kFileNotFound;
+    if (name.link()) return dos::kInvalidAccess;
     // Looked at before it is opened: opening a FIFO would wait for a writer, opening a
     // device node may act on the device.
     struct stat info;
-    int found = Host().Stat(host.path, &info);
-    if (found < 0) {
-      if (IsMissingEntry(-found)) return MissingEntryError(-found, host.path);
-      return DosErrorFor(-found, HostOp::kOpenForReading);
-    }
+    int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+    if (found < 0) return OpenFailure(-found, HostOp::kOpenForReading);
     if (S_ISDIR(info.st_mode)) return dos::kAccessDenied;
     if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
-    const int noFollow = claim ? O_NOFOLLOW : 0;
-    fd = Host().Open(host.path, O_RDONLY | O_NOCTTY | O_NONBLOCK | noFollow, 0);
-    if (fd < 0) {
-      if (IsMissingEntry(-fd)) return MissingEntryError(-fd, host.path);
-      if (fd == -ELOOP) return dos::kInvalidAccess;
-      return DosErrorFor(-fd, HostOp::kOpenForReading);
-    }
-    // What was opened is what was looked at, and the work file is still the run's own.
+    fd = Host().Open(name.directory(), name.leaf(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+    if (fd < 0) return OpenFailure(-fd, HostOp::kOpenForReading);
+    // What was opened is what was looked at.
     struct stat opened;
-    if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (claim && !SameFileIdentity(opened, claim->identity))) {
+    if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       const bool directory = S_ISDIR(opened.st_mode);
       Host().Close(fd);
-      if (claim) return dos::kFileNotFound;
       return directory ? dos::kAccessDenied : dos::kInvalidAccess;
     }
-    FilesOpenForReading().push_back({fd, opened});
   }
   file->fd_ = fd;
   file->owned_ = true;
-  file->device_ = device;
+  file->device_ = name.device();
   return 0;
 }
 
 namespace {
 
-// Opens an existing regular file for writing and empties it, once it is known to be no
-// file that the run reads; the descriptor or a DOS error (negative).
-int OpenExistingForWriting(const std::string& path, const Claim* claim) {
-  const int noFollow = claim ? O_NOFOLLOW : 0;
-  int fd = Host().Open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | noFollow, 0);
-  if (fd < 0) {
-    if (IsMissingEntry(-fd)) return -dos::kFileNotFound;
-    if (fd == -ELOOP) return -dos::kInvalidAccess;
-    return -DosErrorFor(-fd, HostOp::kModify);
-  }
+// Opens the regular file that stands under the name for writing and empties it, when it
+// is the one the binding holds; the descriptor, or a DOS error (negative).
+int EmptyBoundFile(BoundFile& name, const struct stat& seen) {
+  if (!name.found() || !SameFileIdentity(seen, name.identity())) return -dos::kInvalidAccess;
+  int fd = Host().Open(name.directory(), name.leaf(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+  if (fd < 0) return -OpenFailure(-fd, HostOp::kModify);
   struct stat opened;
   int refusal = 0;
-  if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+  if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+      !SameFileIdentity(opened, seen)) {
     refusal = dos::kInvalidAccess;
-  } else if (claim ? !SameFileIdentity(opened, claim->identity) : IsOpenForReading(opened)) {
-    refusal = claim ? dos::kFileNotFound : dos::kInvalidAccess;
   } else if (int truncated = Host().Truncate(fd, 0); truncated < 0) {
     refusal = DosErrorFor(-truncated, HostOp::kModify);
   }
-  if (refusal == 0) return fd;
-  Host().Close(fd);
-  return -refusal;
+  if (refusal != 0) {
+    Host().Close(fd);
+    return -refusal;
+  }
+  name.Adopt(opened);
+  return fd;
 }
 
-// Creates a file where no entry stands, never through a link; the descriptor, -EEXIST
-// when an entry appeared meanwhile, or a DOS error (negative).
-int CreateNewFile(std::string_view name, const std::string& path, const FileAttributes* keep) {
-  // A file that is to keep attributes is private until it has them.
-  int fd = Host().Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, keep ? 0600 : 0666);
-  if (fd == -EEXIST) return fd;
+// Creates the file where no entry stands, never through a link; the descriptor, or a
+// DOS error (negative).
+int CreateNewFile(BoundFile& name) {
+  int fd = Host().Open(name.directory(), name.leaf(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_NOFOLLOW, 0666);
+  // An entry that appeared since the look is no file this run was given.
+  if (fd == -EEXIST) return -dos::kInvalidAccess;
   if (fd < 0) return -(IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify));
-  if (keep) Host().ApplyAttributes(fd, *keep);  // as far as the process may
-  BindCreatedFile(name, path);
+  struct stat created;
+  if (Host().FStat(fd, &created) == 0) name.Adopt(created);
   return fd;
 }
 
 }  // namespace
 
-int CreateForWriting(std::string_view name, DosFile* file, const FileAttributes* keep) {
+int CreateForWriting(BoundFile& name, DosFile* file) {
   file->Release();
-  Device device = DeviceOf(name);
   int fd = -1;
-  if (device != Device::kNone) {
-    int result = OpenDevice(device, true, &fd);
+  if (name.device() != Device::kNone) {
+    int result = OpenDevice(name.device(), true, &fd);
     if (result != 0) return result;
   } else {
-    HostName host = ResolveHostName(name);
-    if (host.error != 0) return host.error;
-    // Like cp, no file is created through a link that leads nowhere.
-    if (host.danglingLink) return dos::kInvalidAccess;
-    const Claim* claim = ClaimOn(host.path);
-    // An entry may come or go between the look and the open: one more look then.
-    fd = -EEXIST;
-    for (int attempt = 0; attempt < 2 && fd == -EEXIST; ++attempt) {
-      struct stat info;
-      int found = claim ? Host().LinkStat(host.path, &info) : Host().Stat(host.path, &info);
-      if (found == 0) {
-        if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
-        if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
-        fd = OpenExistingForWriting(host.path, claim);
-      } else if (found == -ENOENT) {
-        struct stat entry;
-        if (claim) return dos::kFileNotFound;  // the work file has gone
-        if (Host().LinkStat(host.path, &entry) == 0) return dos::kInvalidAccess;  // a link to nothing
-        fd = CreateNewFile(name, host.path, keep);
-      } else {
-        return IsMissingEntry(-found) ? dos::kPathNotFound : DosErrorFor(-found, HostOp::kModify);
-      }
+    if (int refusal = name.Refusal(HostOp::kModify)) return refusal;
+    // Like cp, no file is created through a link, least of all one that leads nowhere.
+    if (name.link()) return dos::kInvalidAccess;
+    struct stat info;
+    int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+    if (found == 0) {
+      if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
+      if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
+      fd = EmptyBoundFile(name, info);
+    } else if (found == -ENOENT) {
+      fd = CreateNewFile(name);
+    } else {
+      return IsMissingEntry(-found) ? dos::kPathNotFound : DosErrorFor(-found, HostOp::kModify);
     }
-    if (fd == -EEXIST) return dos::kInvalidAccess;
     if (fd < 0) return -fd;
-    file->space_.Start();
   }
   file->fd_ = fd;
   file->owned_ = true;
-  file->device_ = device;
+  file->device_ = name.device();
   return 0;
 }
 
@@ -284,18 +235,15 @@ int WriteFailure(ssize_t negativeErrno) {
 int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written) {
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
-  file.space_.BeforeWriting(file.fd(), count);
   while (done < count) {
     ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
     if (n < 0) {
-      file.space_.Written(done);
       *written = done;
       return WriteFailure(n);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
-  file.space_.Written(done);
   *written = done;
   return 0;
 }
@@ -319,16 +267,12 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
     }
     if (next == pieces.size()) return;
     int count = 0;
-    size_t total = 0;
     for (size_t i = next; i < pieces.size() && count < kBatch; ++i) {
       const size_t skip = i == next ? written : 0;
       // writev(2) takes non-const pointers but only reads through them.
       batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
-      total += pieces[i].size() - skip;
     }
-    file.space_.BeforeWriting(file.fd(), total);
     ssize_t n = Host().WriteGathered(file.fd(), batch, count);
-    if (n > 0) file.space_.Written(static_cast<size_t>(n));
     if (n < 0) xCheck(WriteFailure(n), where);
     if (n <= 0) RuntimeErrorStop(dos::kDiskWriteError, where);
     for (size_t left = static_cast<size_t>(n); left > 0;) {
@@ -347,8 +291,6 @@ int CloseFile(DosFile& file) {
   if (!file.isOpen()) return dos::kInvalidHandle;
   int result = 0;
   if (file.owned_) {
-    ForgetOpenForReading(file.fd_);
-    file.space_.GiveBack(file.fd_);
     int closed = Host().Close(file.fd_);
     if (closed < 0) result = DosErrorFor(-closed, HostOp::kModify);
   }
@@ -357,28 +299,18 @@ int CloseFile(DosFile& file) {
   return result;
 }
 
-int DeleteFile(std::string_view name) {
-  if (DeviceOf(name) != Device::kNone) return dos::kAccessDenied;
-  HostName host = ResolveHostName(name);
-  if (host.error != 0) return host.error;
+int DeleteFile(const BoundFile& name) {
+  if (name.device() != Device::kNone) return dos::kAccessDenied;
+  if (int refusal = name.Refusal(HostOp::kModify)) return refusal;
   struct stat info;
-  int found = Host().LinkStat(host.path, &info);
-  if (found < 0) {
-    if (IsMissingEntry(-found)) return MissingEntryError(-found, host.path);
-    return DosErrorFor(-found, HostOp::kModify);
-  }
+  int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+  if (found < 0) return OpenFailure(-found, HostOp::kModify);
   // Only files are deleted: a host device, pipe or socket reached by its path is as
   // undeletable as a DOS device (as root an unlink would remove /dev/full itself).
   if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
-  const Claim* claim = ClaimOn(host.path);
-  if (claim && !SameFileIdentity(info, claim->identity)) return dos::kAccessDenied;
-  int removed = Host().Unlink(host.path);
-  if (removed < 0) return DosErrorFor(-removed, HostOp::kModify);
-  if (claim) {
-    // Deleted under the lock; letting it go lets the next run take the name.
-    EndClaim(host.path);
-  }
-  return 0;
+  if (name.found() && !SameFileIdentity(info, name.identity())) return dos::kAccessDenied;
+  int removed = Host().Unlink(name.directory(), name.leaf());
+  return removed < 0 ? DosErrorFor(-removed, HostOp::kModify) : 0;
 }
 
 int FileSize(DosFile& file, int64_t* size) {
@@ -403,17 +335,28 @@ int GetStamp(DosFile& file, uint32_t* stamp) {
 
 int SetStamp(DosFile& file, uint32_t stamp) {
   if (file.device() != Device::kNone) return 0;
-  // Giving the space back sets the modification time, so it comes first.
-  file.space_.GiveBack(file.fd());
   int result = Host().SetModificationTime(file.fd(), TimeFromStamp(stamp));
   return result < 0 ? DosErrorFor(-result, HostOp::kModify) : 0;
 }
 
-int ReadFileAttributes(std::string_view name, FileAttributes* attributes) {
-  HostName host = ResolveHostName(name);
-  if (host.error != 0) return host.error;
-  int result = Host().ReadAttributes(host.path, attributes);
-  return result < 0 ? DosErrorFor(-result, HostOp::kOpenForReading) : 0;
+int SyncFile(DosFile& file) {
+  int synced = Host().Sync(file.fd());
+  return synced < 0 ? DosErrorFor(-synced, HostOp::kModify) : 0;
+}
+
+int SyncDirectoryOf(const BoundFile& name, DosFile& inIt) {
+  if (int refusal = name.Refusal(HostOp::kModify)) return refusal;
+  int synced = 0;
+  const int fd = Host().Open(name.directory(), ".", O_RDONLY | O_DIRECTORY, 0);
+  if (fd >= 0) {
+    synced = Host().Sync(fd);
+    Host().Close(fd);
+    // Some file systems cannot flush a directory; their entries are as safe as they get.
+    if (synced == -EINVAL) synced = 0;
+  } else {
+    synced = Host().SyncFileSystem(inIt.fd());
+  }
+  return synced < 0 ? DosErrorFor(-synced, HostOp::kModify) : 0;
 }
 
 }  // namespace platform

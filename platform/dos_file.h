@@ -8,10 +8,9 @@
 #include <span>
 #include <string_view>
 
+#include "platform/bound_file.h"
 #include "platform/dos_path.h"
-#include "platform/host_files.h"
 #include "platform/run.h"
-#include "platform/space_ahead.h"
 
 namespace platform {
 
@@ -28,39 +27,36 @@ class DosFile {
 
   /// A handle on one of the process's standard descriptors (0, 1, 2), never closed here.
   static DosFile Standard(int fd);
+  /// A handle that owns a descriptor this layer opened on a regular file.
+  static DosFile Owning(int fd);
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   Device device() const { return device_; }
 
  private:
-  friend int OpenForReading(std::string_view, DosFile*);
-  friend int CreateForWriting(std::string_view, DosFile*, const FileAttributes*);
+  friend int OpenForReading(const BoundFile&, DosFile*);
+  friend int CreateForWriting(BoundFile&, DosFile*);
   friend int CloseFile(DosFile&);
-  friend int WriteBlock(DosFile&, const void*, size_t, size_t*);
-  friend void xWriteAllGathered(DosFile&, std::span<const std::string_view>, CodeLocation);
-  friend int SetStamp(DosFile&, uint32_t);
   void Release();
 
   int fd_ = -1;
   bool owned_ = false;
   Device device_ = Device::kNone;
-  SpaceAhead space_;  // of a file created for writing
 };
 
-/// Opens a file or device for reading in read-only access mode. A directory is refused
-/// with 5; a file the user may not read, and a FIFO, socket or device node reached by a
-/// path, with 12 (without waiting for a writer).
-int OpenForReading(std::string_view name, DosFile* file);
+/// Opens the bound file or device for reading in read-only access mode. A directory is
+/// refused with 5; a file the user may not read, and a FIFO, socket, device node or link
+/// that stands under the name, with 12 (without waiting for a writer).
+int OpenForReading(const BoundFile& name, DosFile* file);
 
-/// Creates a file, truncating an existing one, or opens a device, for writing; a file
-/// that grows large gets its disk space ahead of the writes (SpaceAhead). A file
-/// with no write permission bit is refused with 5 even where the host would allow it; a
-/// FIFO, socket or device node reached by a path, a symbolic link that leads nowhere and
-/// a file this run has open for reading with 12, before anything is truncated. A new
-/// file gets `keep`'s attributes, when given, before a byte is written to it.
-int CreateForWriting(std::string_view name, DosFile* file,
-                     const FileAttributes* keep = nullptr);
+/// Creates the bound file, or empties the one the binding found, or opens a device, for
+/// writing; the binding then holds the file written. A file with no write permission bit
+/// is refused with 5 even where the host would allow it; a FIFO, socket, device node or
+/// link under the name, a symbolic link that leads nowhere, and any other file than the
+/// one the binding found (one that appeared under the name, or took its place since)
+/// with 12, before anything is emptied.
+int CreateForWriting(BoundFile& name, DosFile* file);
 
 /// Reads up to count bytes; *got is 0 at the end of the file.
 int ReadBlock(DosFile& file, void* buffer, size_t count, size_t* got);
@@ -82,10 +78,10 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
 /// Closes the handle and reports the result; the handle is closed either way.
 int CloseFile(DosFile& file);
 
-/// Deletes a file. A device is never removed (5), nor a read-only file, a directory or
-/// any other host entry that is not a regular file (5). Deleting the run's work file ends
-/// the run's claim on it.
-int DeleteFile(std::string_view name);
+/// Deletes the bound file. A device is never removed (5), nor a read-only file, a
+/// directory, any other host entry that is not a regular file, or another file than the
+/// one the binding holds (5).
+int DeleteFile(const BoundFile& name);
 
 /// The size in bytes of an open file (0 for a device).
 int FileSize(DosFile& file, int64_t* size);
@@ -97,8 +93,12 @@ int GetStamp(DosFile& file, uint32_t* stamp);
 /// for a device.
 int SetStamp(DosFile& file, uint32_t stamp);
 
-/// The attributes of the named file (mode, owner, group, extended attributes): the I/O
-/// result.
-int ReadFileAttributes(std::string_view name, FileAttributes* attributes);
+/// Flushes the file's data and entry to the disk (fsync): the I/O result.
+int SyncFile(DosFile& file);
+
+/// Flushes the directory that holds the bound name to the disk, so that its entries
+/// last; where the directory cannot be opened to be flushed (one the user may write but
+/// not read), the whole file system of `inIt`, a file open in it, is flushed instead.
+int SyncDirectoryOf(const BoundFile& name, DosFile& inIt);
 
 }  // namespace platform

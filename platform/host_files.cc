@@ -4,14 +4,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <string_view>
 
 namespace platform {
@@ -32,52 +31,16 @@ int AboveStandardHandles(int fd) {
   return moved < 0 ? -error : moved;
 }
 
-// Gives a new file its exact mode and the lock; the descriptor, or -errno (closed).
-int ModeAndLock(int fd, mode_t mode) {
-  if (fchmod(fd, mode) < 0 || flock(fd, LOCK_EX | LOCK_NB) < 0) {
-    int error = errno;
-    close(fd);
-    return -error;
-  }
-  return AboveStandardHandles(fd);
-}
-
-// Creates the file unnamed, locks it and only then links it under the path, so that no
-// other run can find it unlocked; -ENOSYS where the host cannot, which then creates it
-// under its name and locks it at once.
-int CreateLockedUnnamed(const std::string& path, mode_t mode) {
-  int fd = open(HostParentOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-  if (fd < 0) {
-    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -ENOSYS : -errno;
-  }
-  fd = ModeAndLock(fd, mode);
-  if (fd < 0) return fd;
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
-  int error = errno;
-  close(fd);
-  return error == ENOENT && access("/proc/self/fd", F_OK) != 0 ? -ENOSYS : -error;
-}
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 class RealHostFiles : public HostFiles {
  public:
-  int Open(const std::string& path, int flags, mode_t mode) override {
+  int Open(int directory, const std::string& name, int flags, mode_t mode) override {
     int fd;
     do {
-      fd = open(path.c_str(), flags | O_CLOEXEC, mode);
+      fd = openat(directory, name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -errno;
-    // A file never takes the number of a standard handle that was closed when the
-    // program started: a pause would read the source as its answer, a message would be
-    // written into the destination. The closed handle stays closed, an invalid handle.
-    if (fd <= 2) {
-      int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-      int error = errno;
-      close(fd);
-      if (moved < 0) return -error;
-      fd = moved;
-    }
-    return fd;
+    return fd < 0 ? -errno : AboveStandardHandles(fd);
   }
 
   ssize_t Read(int fd, void* buffer, size_t count) override {
@@ -104,6 +67,8 @@ class RealHostFiles : public HostFiles {
     return Result(n);
   }
 
+  int Rewind(int fd) override { return lseek(fd, 0, SEEK_SET) < 0 ? -errno : 0; }
+
   int Close(int fd) override {
     // After EINTR the descriptor is gone on Linux; retrying could close another one.
     int result = close(fd);
@@ -112,40 +77,30 @@ class RealHostFiles : public HostFiles {
 
   int Dup(int fd) override { return Result(fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
 
-  int Stat(const std::string& path, struct stat* info) override {
-    return Result(stat(path.c_str(), info));
-  }
-
-  int LinkStat(const std::string& path, struct stat* info) override {
-    return Result(lstat(path.c_str(), info));
+  int Stat(int directory, const std::string& name, struct stat* info, bool noFollow) override {
+    return Result(fstatat(directory, name.c_str(), info, noFollow ? AT_SYMLINK_NOFOLLOW : 0));
   }
 
   int FStat(int fd, struct stat* info) override { return Result(fstat(fd, info)); }
 
-  int CanonicalPath(const std::string& path, std::string* canonical) override {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return -errno;
-    *canonical = resolved;
-    free(resolved);
+  int MountOf(int fd, uint64_t* mount) override {
+    struct statx info;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) < 0) return -errno;
+    if (!(info.stx_mask & STATX_MNT_ID)) return -ENOSYS;
+    *mount = info.stx_mnt_id;
+    return 0;
+  }
+
+  int PathOf(int fd, std::string* path) override {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink(DescriptorPath(fd).c_str(), buffer, sizeof buffer);
+    if (n < 0) return -errno;
+    if (static_cast<size_t>(n) == sizeof buffer) return -ENAMETOOLONG;
+    path->assign(buffer, static_cast<size_t>(n));
     return 0;
   }
 
   int Truncate(int fd, off_t length) override { return Result(ftruncate(fd, length)); }
-
-  int Reserve(int fd, off_t offset, off_t length) override {
-    int result;
-    do {
-      result = fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
-    } while (result < 0 && errno == EINTR);
-    return Result(result);
-  }
-
-  int FreeSpace(int fd, int64_t* bytes) override {
-    struct statvfs info;
-    if (fstatvfs(fd, &info) < 0) return -errno;
-    *bytes = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
-    return 0;
-  }
 
   int Sync(int fd) override {
     int result;
@@ -155,67 +110,84 @@ class RealHostFiles : public HostFiles {
     return Result(result);
   }
 
-  int Lock(int fd, bool wait) override {
+  int SyncFileSystem(int fd) override { return Result(syncfs(fd)); }
+
+  int TryLock(int fd) override {
     int result;
     do {
-      result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+      result = flock(fd, LOCK_EX | LOCK_NB);
     } while (result < 0 && errno == EINTR);
     return Result(result);
   }
 
-  int CreateLocked(const std::string& path, mode_t mode) override {
-    int fd = CreateLockedUnnamed(path, mode);
-    if (fd != -ENOSYS) return fd;
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    return fd < 0 ? -errno : ModeAndLock(fd, mode);
+  int CreateUnnamed(int directory, mode_t mode) override {
+    int fd = openat(directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (fd < 0) {
+      // Older kernels and file systems without it say so in several ways.
+      return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -EOPNOTSUPP : -errno;
+    }
+    return AboveStandardHandles(fd);
   }
 
-  int ReadAttributes(const std::string& path, FileAttributes* attributes) override {
+  int LinkUnnamed(int fd, int directory, const std::string& name) override {
+    if (linkat(AT_FDCWD, DescriptorPath(fd).c_str(), directory, name.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    // Without /proc only a process that may read any file can link a descriptor.
+    if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0) return -errno;
+    return Result(linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH));
+  }
+
+  int ReadAttributes(int fd, FileAttributes* attributes) override {
     struct stat info;
-    if (stat(path.c_str(), &info) < 0) return -errno;
+    if (fstat(fd, &info) < 0) return -errno;
     attributes->mode = info.st_mode & 07777;
     attributes->owner = info.st_uid;
     attributes->group = info.st_gid;
     attributes->extended.clear();
-    ssize_t size = listxattr(path.c_str(), nullptr, 0);
-    if (size <= 0) return 0;  // none, or none that the file system keeps
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : -errno;  // a file system that keeps none
     std::string names(static_cast<size_t>(size), '\0');
-    size = listxattr(path.c_str(), names.data(), names.size());
-    if (size < 0) return 0;
+    size = flistxattr(fd, names.data(), names.size());
+    if (size < 0) return -errno;
     names.resize(static_cast<size_t>(size));
     for (size_t start = 0; start < names.size();) {
       std::string name = names.c_str() + start;
       start += name.size() + 1;
-      ssize_t length = getxattr(path.c_str(), name.c_str(), nullptr, 0);
-      if (length < 0) continue;
+      ssize_t length = fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (length < 0) return -errno;
       std::string value(static_cast<size_t>(length), '\0');
-      length = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-      if (length < 0) continue;
+      length = fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (length < 0) return -errno;
       value.resize(static_cast<size_t>(length));
       attributes->extended.emplace_back(std::move(name), std::move(value));
     }
     return 0;
   }
 
-  int ApplyAttributes(int fd, const FileAttributes& attributes) override {
-    int first = 0;
-    auto note = [&first](int result) {
-      if (result < 0 && first == 0) first = -errno;
-    };
-    // Owner and group where the process may, else the group alone (one it belongs to).
-    if (fchown(fd, attributes.owner, attributes.group) < 0) {
-      note(-1);
-      [[maybe_unused]] int ignored = fchown(fd, static_cast<uid_t>(-1), attributes.group);
-    }
-    // The mode after the owner: a change of owner clears the set-ID bits.
-    note(fchmod(fd, attributes.mode));
-    for (const auto& [name, value] : attributes.extended) {
-      note(fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
-    }
-    return first;
+  int SetOwner(int fd, uid_t owner, gid_t group) override { return Result(fchown(fd, owner, group)); }
+
+  int SetMode(int fd, mode_t mode) override { return Result(fchmod(fd, mode)); }
+
+  int SetAttribute(int fd, const std::string& name, const std::string& value) override {
+    return Result(fsetxattr(fd, name.c_str(), value.data(), value.size(), 0));
   }
 
-  int Unlink(const std::string& path) override { return Result(unlink(path.c_str())); }
+  int RemoveAttribute(int fd, const std::string& name) override {
+    return Result(fremovexattr(fd, name.c_str()));
+  }
+
+  int Unlink(int directory, const std::string& name) override {
+    return Result(unlinkat(directory, name.c_str(), 0));
+  }
+
+  int Rename(int directory, const std::string& from, const std::string& to,
+             bool exchange) override {
+    if (!exchange) return Result(renameat(directory, from.c_str(), directory, to.c_str()));
+    int result = renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_EXCHANGE);
+    return result < 0 && errno == ENOSYS ? -EOPNOTSUPP : Result(result);
+  }
 
   int SetModificationTime(int fd, time_t when) override {
     struct timespec times[2];
@@ -226,10 +198,16 @@ class RealHostFiles : public HostFiles {
     return Result(futimens(fd, times));
   }
 
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override {
+  int ListDirectory(int directory, std::vector<std::string>* names) override {
     names->clear();
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return -errno;
+    int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      int error = errno;
+      close(fd);
+      return -error;
+    }
     while (struct dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
       if (name != "." && name != "..") names->push_back(std::move(name));
@@ -271,22 +249,12 @@ HostFiles& RealHost() {
 
 HostFiles& Host() { return current ? *current : RealHost(); }
 
-std::string HostParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-bool IsHostDirectory(const std::string& path) {
-  struct stat info;
-  return Host().Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 ScopedHost::ScopedHost(HostFiles& host) : previous_(current) { current = &host; }
 
 ScopedHost::~ScopedHost() { current = previous_; }
 
-int PassThroughHost::Open(const std::string& path, int flags, mode_t mode) {
-  return RealHost().Open(path, flags, mode);
+int PassThroughHost::Open(int directory, const std::string& name, int flags, mode_t mode) {
+  return RealHost().Open(directory, name, flags, mode);
 }
 ssize_t PassThroughHost::Read(int fd, void* buffer, size_t count) {
   return RealHost().Read(fd, buffer, count);
@@ -304,40 +272,51 @@ ssize_t PassThroughHost::WriteGathered(int fd, const struct iovec* pieces, int c
   }
   return total;
 }
+int PassThroughHost::Rewind(int fd) { return RealHost().Rewind(fd); }
 int PassThroughHost::Close(int fd) { return RealHost().Close(fd); }
 int PassThroughHost::Dup(int fd) { return RealHost().Dup(fd); }
-int PassThroughHost::Stat(const std::string& path, struct stat* info) {
-  return RealHost().Stat(path, info);
-}
-int PassThroughHost::LinkStat(const std::string& path, struct stat* info) {
-  return RealHost().LinkStat(path, info);
+int PassThroughHost::Stat(int directory, const std::string& name, struct stat* info,
+                          bool noFollow) {
+  return RealHost().Stat(directory, name, info, noFollow);
 }
 int PassThroughHost::FStat(int fd, struct stat* info) { return RealHost().FStat(fd, info); }
-int PassThroughHost::CanonicalPath(const std::string& path, std::string* canonical) {
-  return RealHost().CanonicalPath(path, canonical);
-}
+int PassThroughHost::MountOf(int fd, uint64_t* mount) { return RealHost().MountOf(fd, mount); }
+int PassThroughHost::PathOf(int fd, std::string* path) { return RealHost().PathOf(fd, path); }
 int PassThroughHost::Truncate(int fd, off_t length) { return RealHost().Truncate(fd, length); }
-int PassThroughHost::Reserve(int fd, off_t offset, off_t length) {
-  return RealHost().Reserve(fd, offset, length);
-}
-int PassThroughHost::FreeSpace(int fd, int64_t* bytes) { return RealHost().FreeSpace(fd, bytes); }
 int PassThroughHost::Sync(int fd) { return RealHost().Sync(fd); }
-int PassThroughHost::Lock(int fd, bool wait) { return RealHost().Lock(fd, wait); }
-int PassThroughHost::CreateLocked(const std::string& path, mode_t mode) {
-  return RealHost().CreateLocked(path, mode);
+int PassThroughHost::SyncFileSystem(int fd) { return RealHost().SyncFileSystem(fd); }
+int PassThroughHost::TryLock(int fd) { return RealHost().TryLock(fd); }
+int PassThroughHost::CreateUnnamed(int directory, mode_t mode) {
+  return RealHost().CreateUnnamed(directory, mode);
 }
-int PassThroughHost::ReadAttributes(const std::string& path, FileAttributes* attributes) {
-  return RealHost().ReadAttributes(path, attributes);
+int PassThroughHost::LinkUnnamed(int fd, int directory, const std::string& name) {
+  return RealHost().LinkUnnamed(fd, directory, name);
 }
-int PassThroughHost::ApplyAttributes(int fd, const FileAttributes& attributes) {
-  return RealHost().ApplyAttributes(fd, attributes);
+int PassThroughHost::ReadAttributes(int fd, FileAttributes* attributes) {
+  return RealHost().ReadAttributes(fd, attributes);
 }
-int PassThroughHost::Unlink(const std::string& path) { return RealHost().Unlink(path); }
+int PassThroughHost::SetOwner(int fd, uid_t owner, gid_t group) {
+  return RealHost().SetOwner(fd, owner, group);
+}
+int PassThroughHost::SetMode(int fd, mode_t mode) { return RealHost().SetMode(fd, mode); }
+int PassThroughHost::SetAttribute(int fd, const std::string& name, const std::string& value) {
+  return RealHost().SetAttribute(fd, name, value);
+}
+int PassThroughHost::RemoveAttribute(int fd, const std::string& name) {
+  return RealHost().RemoveAttribute(fd, name);
+}
+int PassThroughHost::Unlink(int directory, const std::string& name) {
+  return RealHost().Unlink(directory, name);
+}
+int PassThroughHost::Rename(int directory, const std::string& from, const std::string& to,
+                            bool exchange) {
+  return RealHost().Rename(directory, from, to, exchange);
+}
 int PassThroughHost::SetModificationTime(int fd, time_t when) {
   return RealHost().SetModificationTime(fd, when);
 }
-int PassThroughHost::ListDirectory(const std::string& path, std::vector<std::string>* names) {
-  return RealHost().ListDirectory(path, names);
+int PassThroughHost::ListDirectory(int directory, std::vector<std::string>* names) {
+  return RealHost().ListDirectory(directory, names);
 }
 int PassThroughHost::WorkingDirectory(std::string* path) {
   return RealHost().WorkingDirectory(path);

@@ -1,7 +1,10 @@
 // The host file system behind a small interface. The DOS layer makes every host call
-// through Host(), so a test can install a fake that fails any call it chooses.
+// through Host(), so a test can install a fake that fails any call it chooses. Names are
+// always taken relative to a directory held open (or to kAnyDirectory for a whole path),
+// never walked again from a path string.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -14,12 +17,15 @@
 
 namespace platform {
 
+/// The directory argument that takes a name as a whole path (AT_FDCWD).
+inline constexpr int kAnyDirectory = AT_FDCWD;
+
 /// What a file is besides its bytes and its name: what a file rewritten in place keeps.
 struct FileAttributes {
   mode_t mode = 0;  // the permission bits, with set-user-ID, set-group-ID and sticky
   uid_t owner = 0;
   gid_t group = 0;
-  /// The extended attributes (POSIX ACLs among them): name and value.
+  /// The extended attributes (POSIX ACLs and file capabilities among them): name and value.
   std::vector<std::pair<std::string, std::string>> extended;
 };
 
@@ -28,56 +34,64 @@ struct FileAttributes {
 class HostFiles {
  public:
   virtual ~HostFiles() = default;
-  /// open(2): a descriptor, or -errno.
-  virtual int Open(const std::string& path, int flags, mode_t mode) = 0;
+  /// openat(2) of the name in the directory: a descriptor above the standard ones, or -errno.
+  virtual int Open(int directory, const std::string& name, int flags, mode_t mode) = 0;
   /// read(2): the count read, 0 at the end, or -errno.
   virtual ssize_t Read(int fd, void* buffer, size_t count) = 0;
   /// write(2): the count written, or -errno.
   virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
   /// writev(2): the count written from the pieces in order, or -errno.
   virtual ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) = 0;
+  /// lseek(2) to the start of the file: 0 or -errno.
+  virtual int Rewind(int fd) = 0;
   /// close(2): 0 or -errno.
   virtual int Close(int fd) = 0;
   /// dup(2): a new descriptor, or -errno.
   virtual int Dup(int fd) = 0;
-  /// stat(2), following links: 0 or -errno.
-  virtual int Stat(const std::string& path, struct stat* info) = 0;
-  /// lstat(2), not following a link at the last component: 0 or -errno.
-  virtual int LinkStat(const std::string& path, struct stat* info) = 0;
-  /// fstat(2): 0 or -errno.
+  /// fstatat(2) of the name in the directory, not following a link at the name when
+  /// noFollow is set: 0 or -errno.
+  virtual int Stat(int directory, const std::string& name, struct stat* info, bool noFollow) = 0;
+  /// fstat(2), also of a descriptor opened with O_PATH: 0 or -errno.
   virtual int FStat(int fd, struct stat* info) = 0;
-  /// The path with every link, "." and ".." resolved (realpath(3)): 0 or -errno.
-  virtual int CanonicalPath(const std::string& path, std::string* canonical) = 0;
+  /// The mount that holds the open file (statx(2)'s mount id): 0 or -errno.
+  virtual int MountOf(int fd, uint64_t* mount) = 0;
+  /// Where the open file lies, as the kernel names it (/proc/self/fd): 0 or -errno.
+  virtual int PathOf(int fd, std::string* path) = 0;
   /// ftruncate(2): 0 or -errno.
   virtual int Truncate(int fd, off_t length) = 0;
-  /// fallocate(2) keeping the size: disk space for the range of the file, its size and
-  /// bytes unchanged: 0 or -errno.
-  virtual int Reserve(int fd, off_t offset, off_t length) = 0;
-  /// The free space of the file system that holds the file, in bytes, as far as the
-  /// process may use it (fstatvfs(3)): 0 or -errno.
-  virtual int FreeSpace(int fd, int64_t* bytes) = 0;
   /// fsync(2), the file's data and its entry on the disk: 0 or -errno.
   virtual int Sync(int fd) = 0;
-  /// An exclusive flock(2) on the open file, waiting for it or not: 0, -EWOULDBLOCK when
-  /// another holds it and wait is false, or -errno.
-  virtual int Lock(int fd, bool wait) = 0;
-  /// Creates a new file at the path, open for reading and writing with exactly the mode
-  /// (whatever the umask) and already under the exclusive lock when it appears under the
-  /// name, never through a link: a descriptor, -EEXIST when an entry stands there, or
-  /// -errno.
-  virtual int CreateLocked(const std::string& path, mode_t mode) = 0;
-  /// The attributes of the file at the path (following links): 0 or -errno.
-  virtual int ReadAttributes(const std::string& path, FileAttributes* attributes) = 0;
-  /// Gives an open file the owner and group, then the mode, then each extended
-  /// attribute, each where the process may: 0, or the first -errno (the rest is still
-  /// tried).
-  virtual int ApplyAttributes(int fd, const FileAttributes& attributes) = 0;
-  /// unlink(2): 0 or -errno.
-  virtual int Unlink(const std::string& path) = 0;
+  /// syncfs(2), everything of the file system that holds the open file: 0 or -errno.
+  virtual int SyncFileSystem(int fd) = 0;
+  /// An exclusive flock(2) on the open file without waiting: 0, -EWOULDBLOCK when
+  /// another holds it, or -errno.
+  virtual int TryLock(int fd) = 0;
+  /// A new file without a name in the directory (O_TMPFILE), open for reading and
+  /// writing: a descriptor, -EOPNOTSUPP where the file system cannot make one, or -errno.
+  virtual int CreateUnnamed(int directory, mode_t mode) = 0;
+  /// Gives a file made by CreateUnnamed its name in the directory: 0, -EEXIST when an
+  /// entry stands there, or -errno.
+  virtual int LinkUnnamed(int fd, int directory, const std::string& name) = 0;
+  /// The mode, owner, group and extended attributes of an open file: 0 or -errno.
+  virtual int ReadAttributes(int fd, FileAttributes* attributes) = 0;
+  /// fchown(2): 0 or -errno.
+  virtual int SetOwner(int fd, uid_t owner, gid_t group) = 0;
+  /// fchmod(2): 0 or -errno.
+  virtual int SetMode(int fd, mode_t mode) = 0;
+  /// fsetxattr(2): 0 or -errno.
+  virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+  /// fremovexattr(2): 0 or -errno.
+  virtual int RemoveAttribute(int fd, const std::string& name) = 0;
+  /// unlinkat(2) of the name in the directory: 0 or -errno.
+  virtual int Unlink(int directory, const std::string& name) = 0;
+  /// Renames an entry of the directory over another (renameat(2)), or swaps the two
+  /// (RENAME_EXCHANGE): 0, -EINVAL or -EOPNOTSUPP where the host cannot swap, or -errno.
+  virtual int Rename(int directory, const std::string& from, const std::string& to,
+                     bool exchange) = 0;
   /// Sets the modification time of an open file, leaving its access time: 0 or -errno.
   virtual int SetModificationTime(int fd, time_t when) = 0;
-  /// The entry names of a directory without "." and "..": 0 or -errno.
-  virtual int ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  /// The entry names of the directory without "." and "..": 0 or -errno.
+  virtual int ListDirectory(int directory, std::vector<std::string>* names) = 0;
   /// The working directory: 0 or -errno. When it has been removed (-ENOENT), *path is the
   /// path it had where the host can tell, else empty.
   virtual int WorkingDirectory(std::string* path) = 0;
@@ -85,12 +99,6 @@ class HostFiles {
 
 /// The host the DOS layer uses: the real one unless a test installed another.
 HostFiles& Host();
-
-/// The directory part of a host path: "/a/b" for "/a/b/c", "/" for "/c".
-std::string HostParentOf(const std::string& path);
-
-/// True when the host path is a directory, following links.
-bool IsHostDirectory(const std::string& path);
 
 /// True when two stat results are one file: the same device and inode.
 inline bool SameFileIdentity(const struct stat& a, const struct stat& b) {
@@ -117,27 +125,33 @@ class ScopedHost {
 /// fake that overrides Write sees every byte.
 class PassThroughHost : public HostFiles {
  public:
-  int Open(const std::string& path, int flags, mode_t mode) override;
+  int Open(int directory, const std::string& name, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, size_t count) override;
   ssize_t Write(int fd, const void* buffer, size_t count) override;
   ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) override;
+  int Rewind(int fd) override;
   int Close(int fd) override;
   int Dup(int fd) override;
-  int Stat(const std::string& path, struct stat* info) override;
-  int LinkStat(const std::string& path, struct stat* info) override;
+  int Stat(int directory, const std::string& name, struct stat* info, bool noFollow) override;
   int FStat(int fd, struct stat* info) override;
-  int CanonicalPath(const std::string& path, std::string* canonical) override;
+  int MountOf(int fd, uint64_t* mount) override;
+  int PathOf(int fd, std::string* path) override;
   int Truncate(int fd, off_t length) override;
-  int Reserve(int fd, off_t offset, off_t length) override;
-  int FreeSpace(int fd, int64_t* bytes) override;
   int Sync(int fd) override;
-  int Lock(int fd, bool wait) override;
-  int CreateLocked(const std::string& path, mode_t mode) override;
-  int ReadAttributes(const std::string& path, FileAttributes* attributes) override;
-  int ApplyAttributes(int fd, const FileAttributes& attributes) override;
-  int Unlink(const std::string& path) override;
+  int SyncFileSystem(int fd) override;
+  int TryLock(int fd) override;
+  int CreateUnnamed(int directory, mode_t mode) override;
+  int LinkUnnamed(int fd, int directory, const std::string& name) override;
+  int ReadAttributes(int fd, FileAttributes* attributes) override;
+  int SetOwner(int fd, uid_t owner, gid_t group) override;
+  int SetMode(int fd, mode_t mode) override;
+  int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  int RemoveAttribute(int fd, const std::string& name) override;
+  int Unlink(int directory, const std::string& name) override;
+  int Rename(int directory, const std::string& from, const std::string& to,
+             bool exchange) override;
   int SetModificationTime(int fd, time_t when) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>* names) override;
+  int ListDirectory(int directory, std::vector<std::string>* names) override;
   int WorkingDirectory(std::string* path) override;
 };
 

@@ -1,49 +1,21 @@
 #include "platform/host_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/host_files.h"
 
 namespace platform {
 namespace {
 
 constexpr size_t kLongestFullPath = 255;
-
-// What a full path was bound to.
-struct Binding {
-  int error = 0;
-  bool existed = false;   // the entry was there when it was bound, or the run created it
-  std::string path;       // the entry's host path, when it existed
-  std::string directory;  // otherwise the host path of its directory
-  bool link = false;
-  bool danglingLink = false;
-};
-
-// Keyed by the full lower-case path, the form in which the programs hold every name.
-std::unordered_map<std::string, Binding>& Bindings() {
-  static std::unordered_map<std::string, Binding> bindings;
-  return bindings;
-}
-
-std::string KeyOf(const std::string& fullPathText) {
-  return LowerCase(String255(fullPathText).view());
-}
-
-bool EntryExists(const std::string& path) {
-  struct stat info;
-  return Host().LinkStat(path, &info) == 0;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info;
-  return Host().Stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::string Join(std::string_view directory, std::string_view name) {
   std::string path(directory);
@@ -52,10 +24,9 @@ std::string Join(std::string_view directory, std::string_view name) {
   return path;
 }
 
-// The entry of the directory spelled as asked, else the first in byte order that differs
-// only in case; empty when there is none.
-std::string EntryIn(const std::string& directory, const std::string& name) {
-  if (EntryExists(Join(directory, name))) return name;
+// The first entry of the directory in byte order that differs from the name only in
+// case; empty when there is none.
+std::string CaseVariantIn(int directory, const std::string& name) {
   std::vector<std::string> names;
   if (Host().ListDirectory(directory, &names) != 0) return {};
   std::sort(names.begin(), names.end());
@@ -65,144 +36,144 @@ std::string EntryIn(const std::string& directory, const std::string& name) {
   return {};
 }
 
-// A symbolic link to an existing entry stands for that entry.
-void FollowLink(Binding* binding) {
-  struct stat info;
-  if (Host().LinkStat(binding->path, &info) != 0 || !S_ISLNK(info.st_mode)) return;
-  binding->link = true;
-  std::string target;
-  if (Host().CanonicalPath(binding->path, &target) == 0) {
-    binding->path = std::move(target);
-  } else {
-    binding->danglingLink = true;
+// Opens the directory below `parent`, spelled exactly so or else in another case: the
+// directory, or null with *error the host's errno.
+std::shared_ptr<const HostDirectory> OpenSubdirectory(const HostDirectory& parent,
+                                                      const std::string& name, int* error) {
+  int fd = Host().Open(parent.fd(), name, O_PATH | O_DIRECTORY, 0);
+  if (fd == -ENOENT) {
+    const std::string variant = CaseVariantIn(parent.fd(), name);
+    if (!variant.empty()) fd = Host().Open(parent.fd(), variant, O_PATH | O_DIRECTORY, 0);
   }
+  if (fd < 0) {
+    *error = -fd;
+    return nullptr;
+  }
+  *error = 0;
+  return std::make_shared<const HostDirectory>(fd);
 }
 
-// Walks the first `count` components from the root: each is the entry found for it, or
-// as written from the first one that is missing on.
-struct Walk {
-  std::string path = "/";
-  bool found = true;
-};
-
-Walk WalkComponents(const std::vector<std::string>& parts, size_t count) {
-  Walk walk;
-  for (size_t i = 0; i < count; ++i) {
-    std::string entry = walk.found ? EntryIn(walk.path, parts[i]) : std::string();
-    if (entry.empty()) walk.found = false;
-    walk.path = Join(walk.path, entry.empty() ? parts[i] : entry);
-  }
-  return walk;
-}
-
-Binding Bind(const Expansion& expansion, size_t fullPathLength) {
-  Binding binding;
-  if (expansion.drive != 'C' || expansion.workingDirectoryLost ||
-      fullPathLength > kLongestFullPath) {
-    binding.error = dos::kPathNotFound;
-    return binding;
-  }
-  const std::vector<std::string>& parts = expansion.components;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    // A "/" inside a component can name no host entry; passing it on would walk elsewhere.
-    if (parts[i].find('/') == std::string::npos) continue;
-    const bool inExistingDirectory =
-        i + 1 == parts.size() && IsHostDirectory(WalkComponents(parts, i).path);
-    binding.error = inExistingDirectory ? dos::kFileNotFound : dos::kPathNotFound;
-    return binding;
-  }
-  // The common case costs one system call: the path as written exists.
+// The directory that holds the last of the components: the whole path as written in one
+// call where it exists, else component by component.
+std::shared_ptr<const HostDirectory> OpenDirectoryOf(const std::vector<std::string>& parts,
+                                                     int* error) {
   std::string exact = "/";
-  for (const std::string& part : parts) exact = Join(exact, part);
-  if (EntryExists(exact)) {
-    binding.existed = true;
-    binding.path = std::move(exact);
-  } else {
-    const size_t leaf = parts.empty() ? 0 : parts.size() - 1;
-    Walk directory = WalkComponents(parts, leaf);
-    std::string entry =
-        directory.found && !parts.empty() ? EntryIn(directory.path, parts[leaf]) : std::string();
-    binding.existed = !entry.empty();
-    binding.path = binding.existed ? Join(directory.path, entry) : std::string();
-    binding.directory = std::move(directory.path);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) exact = Join(exact, parts[i]);
+  std::shared_ptr<const HostDirectory> directory = OpenHostDirectory(exact, error);
+  if (directory || !IsMissingEntry(*error)) return directory;
+  directory = OpenHostDirectory("/", error);
+  for (size_t i = 0; directory && i + 1 < parts.size(); ++i) {
+    directory = OpenSubdirectory(*directory, parts[i], error);
   }
-  if (binding.existed) FollowLink(&binding);
-  return binding;
+  return directory;
+}
+
+// A link to a regular file or a directory stands for the entry it leads to, bound where
+// that lies; any other link stays itself.
+BoundFile BindLink(std::shared_ptr<const HostDirectory> directory, const std::string& leaf) {
+  const int fd = Host().Open(directory->fd(), leaf, O_PATH, 0);
+  if (fd < 0) return BoundFile::Entry(std::move(directory), leaf, nullptr, /*link=*/true);
+  struct stat target;
+  std::string path;
+  int error = 0;
+  const bool statted = Host().FStat(fd, &target) == 0;
+  const bool located = statted &&
+                       (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) &&
+                       Host().PathOf(fd, &path) == 0 && path.starts_with('/') && path != "/" &&
+                       !path.ends_with(" (deleted)");
+  Host().Close(fd);
+  if (located) {
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash + 1);
+    auto parent = OpenHostDirectory(slash == 0 ? "/" : path.substr(0, slash), &error);
+    struct stat there;
+    if (parent && Host().Stat(parent->fd(), name, &there, /*noFollow=*/true) == 0 &&
+        SameFileIdentity(there, target)) {
+      return BoundFile::ThroughLink(std::move(parent), name, there);
+    }
+  }
+  return BoundFile::Entry(std::move(directory), leaf, statted ? &target : nullptr, /*link=*/true);
+}
+
+// Binds the entry of the directory spelled as written, else in another case, else the
+// name as it will be created.
+BoundFile BindEntry(std::shared_ptr<const HostDirectory> directory, const std::string& typed) {
+  std::string leaf = typed;
+  struct stat info;
+  int found = Host().Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
+  if (found == -ENOENT) {
+    const std::string variant = CaseVariantIn(directory->fd(), typed);
+    if (!variant.empty()) {
+      leaf = variant;
+      found = Host().Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
+    }
+  }
+  if (found != 0) return BoundFile::Entry(std::move(directory), LowerCase(typed), nullptr);
+  if (S_ISLNK(info.st_mode)) return BindLink(std::move(directory), leaf);
+  return BoundFile::Entry(std::move(directory), leaf, &info);
+}
+
+// True when the binding leads to a regular file.
+bool IsRegularFile(const BoundFile& file) {
+  return file.found() && !file.link() && S_ISREG(file.identity().st_mode);
 }
 
 }  // namespace
 
-HostName ResolveHostName(std::string_view name) {
-  HostName result;
-  result.device = DeviceOf(name);
-  if (result.device != Device::kNone) return result;
+BoundFile BindName(std::string_view name) {
+  const Device device = DeviceOf(name);
+  if (device != Device::kNone) return BoundFile::OfDevice(device);
+  // A parameter the programs would cut names no file: nothing is done under its cut form.
+  if (name.size() > static_cast<size_t>(String255::kCapacity)) {
+    return BoundFile::Refused(dos::kPathNotFound);
+  }
   const Expansion expansion = ExpandName(name);
-  const std::string text = FullPathText(expansion);
-  auto [it, inserted] = Bindings().try_emplace(KeyOf(text));
-  Binding& binding = it->second;
-  if (inserted) {
-    binding = Bind(expansion, text.size());
-  } else if (text.size() > kLongestFullPath || expansion.workingDirectoryLost) {
-    // Whatever shares the cut form of a name that does not fit is no file either.
-    binding = Binding();
-    binding.error = dos::kPathNotFound;
+  if (expansion.drive != 'C' || expansion.workingDirectoryLost ||
+      FullPathText(expansion).size() > kLongestFullPath) {
+    return BoundFile::Refused(dos::kPathNotFound);
   }
-  result.error = binding.error;
-  if (result.error != 0) return result;
-  result.link = binding.link;
-  result.danglingLink = binding.danglingLink;
-  // The root always exists, so a missing entry has a last component.
-  result.path = binding.existed ? binding.path
-                                : Join(binding.directory, expansion.components.back());
-  return result;
-}
-
-void BindCreatedFile(std::string_view name, const std::string& path) {
-  Binding& binding = Bindings()[KeyOf(FullPathText(ExpandName(name)))];
-  binding.existed = true;
-  binding.path = path;
-  binding.link = binding.danglingLink = false;
-}
-
-String255 NameParameter(std::string_view parameter) {
-  String255 name(parameter);
-  if (parameter.size() > static_cast<size_t>(String255::kCapacity) &&
-      DeviceOf(name) == Device::kNone) {
-    Binding refused;
-    refused.error = dos::kPathNotFound;
-    Bindings()[KeyOf(FullPathText(ExpandName(name)))] = refused;
+  const std::vector<std::string>& parts = expansion.components;
+  int error = 0;
+  if (parts.empty()) {  // the root itself
+    auto root = OpenHostDirectory("/", &error);
+    struct stat info;
+    if (!root || Host().FStat(root->fd(), &info) != 0) return BoundFile::Unreachable(error);
+    return BoundFile::Entry(std::move(root), ".", &info);
   }
-  return name;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    // A "/" inside a component can name no host entry; passing it on would walk elsewhere.
+    if (parts[i].find('/') == std::string::npos) continue;
+    if (i + 1 < parts.size()) return BoundFile::Refused(dos::kPathNotFound);
+    const bool inExistingDirectory = OpenDirectoryOf(parts, &error) != nullptr;
+    return BoundFile::Refused(inExistingDirectory ? dos::kFileNotFound : dos::kPathNotFound);
+  }
+  std::shared_ptr<const HostDirectory> directory = OpenDirectoryOf(parts, &error);
+  if (!directory) return BoundFile::Unreachable(error);
+  return BindEntry(std::move(directory), parts.back());
 }
 
-String255 FindOnPath(std::string_view name) {
-  if (IsRegularFile(ResolveHostName(name).path)) return String255(name);
+FoundOnPath FindOnPath(std::string_view name) {
+  BoundFile here = BindName(name);
+  if (IsRegularFile(here)) return {String255(name), std::move(here)};
   std::string cwd;
   const bool cwdKnown = Host().WorkingDirectory(&cwd) == 0;
   for (const std::string& directory : HostPathDirectories()) {
     std::string dos = DosDirectoryFor(directory);
     if (!dos.ends_with(':') && !dos.ends_with('\\')) dos += '\\';
     dos += name;
-    const std::string text = FullPathText(ExpandName(dos));
-    if (text.size() > kLongestFullPath) continue;
+    if (FullPathText(ExpandName(dos)).size() > kLongestFullPath) continue;
     std::string hostDirectory = directory;
     if (!directory.starts_with('/')) {
       if (!cwdKnown) continue;
       hostDirectory = Join(cwd, directory);
     }
-    const std::string entry = EntryIn(hostDirectory, std::string(name));
-    if (entry.empty()) continue;
-    Binding binding;
-    binding.existed = true;
-    binding.path = Join(hostDirectory, entry);
-    FollowLink(&binding);
-    if (binding.danglingLink || !IsRegularFile(binding.path)) continue;
-    Bindings()[KeyOf(text)] = binding;
-    return String255(dos);
+    int error = 0;
+    std::shared_ptr<const HostDirectory> opened = OpenHostDirectory(hostDirectory, &error);
+    if (!opened) continue;
+    BoundFile found = BindEntry(std::move(opened), std::string(name));
+    if (IsRegularFile(found)) return {String255(dos), std::move(found)};
   }
   return {};
 }
-
-void ForgetHostNames() { Bindings().clear(); }
 
 }  // namespace platform

@@ -10,7 +10,7 @@ constexpr char kCR = 13;
 constexpr char kLF = 10;
 }  // namespace
 
-int TextIn::Open(std::string_view name, std::span<char> buffer) {
+int TextIn::Open(const BoundFile& name, std::span<char> buffer) {
   buffer_ = buffer.data();
   capacity_ = buffer.size();
   pos_ = textLength_ = 0;
@@ -88,7 +88,7 @@ int TextIn::ReadChunk(std::string_view* chunk) {
 
 int TextIn::Close() { return CloseFile(file_); }
 
-uint32_t OpenTextForReading(TextIn* stream, std::string_view name, std::span<char> buffer,
+uint32_t OpenTextForReading(TextIn* stream, const BoundFile& name, std::span<char> buffer,
                             CodeLocation where) {
   xCheck(stream->Open(name, buffer), where);
   uint32_t stamp = 0;

@@ -16,8 +16,8 @@ namespace platform {
 /// A text file open for reading through a buffer that the caller supplies.
 class TextIn {
  public:
-  /// Opens the named file or device in read-only access mode; returns the I/O result.
-  int Open(std::string_view name, std::span<char> buffer);
+  /// Opens the bound file or device in read-only access mode; returns the I/O result.
+  int Open(const BoundFile& name, std::span<char> buffer);
   /// Reads an open handle through the caller's buffer.
   void Attach(DosFile file, std::span<char> buffer);
   /// Sets *atEnd when no text is left (physical end, or the next byte is Ctrl-Z).
@@ -61,7 +61,7 @@ class TextIn {
 /// Opens a text file for reading through the caller's buffer under the I/O check (a
 /// failure is the run-time error stop), and returns its date stamp (0 when it cannot be
 /// read).
-uint32_t OpenTextForReading(TextIn* stream, std::string_view name, std::span<char> buffer,
+uint32_t OpenTextForReading(TextIn* stream, const BoundFile& name, std::span<char> buffer,
                             CodeLocation where = CodeLocation::Here());
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::TempDir;
@@ -16,7 +17,7 @@ std::vector<std::string> Lines(const std::string& content, size_t bufferSize = 4
   dir.Write("t.txt", content);
   std::vector<char> buffer(bufferSize);
   platform::TextIn in;
-  EXPECT_EQ(in.Open("t.txt", buffer), 0);
+  EXPECT_EQ(in.Open(platform::BindName("t.txt"), buffer), 0);
   std::vector<std::string> lines;
   bool end = false;
   while (in.AtEnd(&end) == 0 && !end) {

@@ -27,7 +27,7 @@ void TextOut::Attach(DosFile file, std::span<char> buffer, Flushing flushing) {
   flushing_ = flushing;
 }
 
-int TextOut::Create(std::string_view name, std::span<char> buffer, Flushing flushing) {
+int TextOut::Create(BoundFile& name, std::span<char> buffer, Flushing flushing) {
   buffer_ = buffer.data();
   capacity_ = buffer.size();
   used_ = 0;

@@ -28,8 +28,8 @@ class TextOut {
 
   /// Takes an open handle and the caller's buffer.
   void Attach(DosFile file, std::span<char> buffer, Flushing flushing);
-  /// Creates the named file or device through the caller's buffer; returns the I/O result.
-  int Create(std::string_view name, std::span<char> buffer, Flushing flushing);
+  /// Creates the bound file or device through the caller's buffer; returns the I/O result.
+  int Create(BoundFile& name, std::span<char> buffer, Flushing flushing);
   /// Appends text; returns the I/O result of any buffer write it caused.
   int Write(std::string_view text);
   /// Appends one byte.

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "tests/support/temp_dir.h"
 
 using testing_support::TempDir;
@@ -13,7 +14,8 @@ TEST(TextOut, WritesThroughItsBufferAndEndsLinesWithCrLf) {
   TempDir dir;
   char buffer[8];
   platform::TextOut out;
-  ASSERT_EQ(out.Create("out.txt", buffer, platform::Flushing::kWhenFull), 0);
+  platform::BoundFile file = platform::BindName("out.txt");
+  ASSERT_EQ(out.Create(file, buffer, platform::Flushing::kWhenFull), 0);
   EXPECT_EQ(out.Write("hello, world"), 0);
   EXPECT_EQ(out.EndLine(), 0);
   EXPECT_EQ(out.Write("x"), 0);
@@ -33,7 +35,8 @@ TEST(TextOut, AFullDiskShowsAtTheWriteThatFillsTheBufferOrAtTheClose) {
   TempDir dir;
   char buffer[4];
   platform::TextOut out;
-  ASSERT_EQ(out.Create("out.txt", buffer, platform::Flushing::kWhenFull), 0);
+  platform::BoundFile file = platform::BindName("out.txt");
+  ASSERT_EQ(out.Create(file, buffer, platform::Flushing::kWhenFull), 0);
   DiskFull disk;
   platform::ScopedHost installed(disk);
   EXPECT_EQ(out.Write("abc"), 0);

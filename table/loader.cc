@@ -125,11 +125,12 @@ void ReadRowString(const common::Messages& messages, platform::TextIn& stream,
 }  // namespace
 
 void LoadTranslationTable(const common::Messages& messages, std::string_view name,
-                          const TableRules& rules, TranslationTable* table) {
+                          const platform::BoundFile& file, const TableRules& rules,
+                          TranslationTable* table) {
   char buffer[4096];
   platform::TextIn stream;
   table->count = 0;
-  platform::OpenTextForReading(&stream, name, buffer);
+  platform::OpenTextForReading(&stream, file, buffer);
   bool warned = false;
   String255 row;
   while (ReadTableRow(messages, stream, name, &row)) {

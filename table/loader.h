@@ -6,13 +6,15 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "platform/bound_file.h"
 #include "table/translation_table.h"
 
 namespace table {
 
-/// Loads the named table (a full lower-case path) under the program's rules; every
-/// format error writes its message and ends the run.
+/// Loads the bound table, named in the messages by `name` (a full lower-case path), under
+/// the program's rules; every format error writes its message and ends the run.
 void LoadTranslationTable(const common::Messages& messages, std::string_view name,
-                          const TableRules& rules, TranslationTable* table);
+                          const platform::BoundFile& file, const TableRules& rules,
+                          TranslationTable* table);
 
 }  // namespace table

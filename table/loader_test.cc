@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_names.h"
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/restrict_false_positive.h"
@@ -29,7 +30,8 @@ Loaded Load(const std::string& content, const table::TableRules& rules = table::
   auto translations = std::make_unique<table::TranslationTable>();
   Loaded result;
   try {
-    table::LoadTranslationTable(captured.messages(), name, rules, translations.get());
+    table::LoadTranslationTable(captured.messages(), name, platform::BindName(name), rules,
+                                translations.get());
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.exitCode, 0);
     result.ended = true;

@@ -78,22 +78,24 @@ TEST(FullDisk, AtEveryWriteTheSourceStaysAndTheTranslationIsWholeOrReported) {
         }
         EXPECT_EQ(box.Read("a.txt"), source);
         const std::string opening = inPlace ? "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\n" : "\r\n";
+        // In place, the last line says where the text is.
+        const std::string closing = inPlace ? "FILE ~\\a.txt IS UNCHANGED\r\n" : "";
         if (std::string(program) == "trbyte") {
           // An incomplete block is the run-time error stop; what was written stays.
           EXPECT_EQ(r.exitCode, 101);
           EXPECT_TRUE(r.err.starts_with("Runtime error 101 at ")) << r.err;
-          EXPECT_EQ(messages, opening);
+          EXPECT_EQ(messages, opening + closing);
           EXPECT_TRUE(translated.starts_with(box.Read(written)));
         } else if (limit < fullBlocks) {
           EXPECT_EQ(r.exitCode, 0);
           EXPECT_EQ(messages, opening + "ERROR IN WRITING TO ~\\" + written +
-                                  "\r\nTHE DISK IS FULL, FILE DISCARDED\r\n");
+                                  "\r\nTHE DISK IS FULL, FILE DISCARDED\r\n" + closing);
           EXPECT_FALSE(box.Exists(written));
         } else {
           // Only the last partial block was left for the close.
           EXPECT_EQ(r.exitCode, 0);
           EXPECT_EQ(messages, opening + "FAILED TO CLOSE ~\\" + written +
-                                  " PROPERLY\r\nDISK FULL(?), FILE MAY BE TRUNCATED\r\n");
+                                  " PROPERLY\r\nDISK FULL(?), FILE MAY BE TRUNCATED\r\n" + closing);
           EXPECT_EQ(box.Read(written), translated.substr(0, limit));
         }
       }
@@ -194,7 +196,8 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
        "FILE ACCESS TO ~\\ro.txt DENIED\r\nFILE IS READ-ONLY OR DISK IS FULL\r\n"},
       {"read-only source in place", [](const Sandbox& b) { chmod(b.HostPath("a.txt").c_str(), 0444); },
        {"a.txt", "a.txt", "/f"},
-       "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n\a",
+       "SAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n"
+       "THE TRANSLATION IS KEPT IN ~\\xltwrk$$.tmp\r\n\a",
        {{kWorkFile, "0600 " + translated}}},
       {"read-only old work file", [](const Sandbox& b) { b.Write(kWorkFile, "old", 0444); },
        {"a.txt", "a.txt", "/f"},
@@ -236,7 +239,7 @@ TEST(RefusingFileSystem, EachRefusalHasItsMessageAndLeavesEveryFileAsItWas) {
        },
        {"locked\\a.txt", "locked\\a.txt", "/f"},
        "SAME SOURCE AND DESTINATION ~\\locked\\a.txt\r\nFILE ~\\locked\\a.txt CANNOT BE "
-       "REWRITTEN\r\nFILE ~\\locked\\a.txt IS UNCHANGED\r\n\a",
+       "REWRITTEN\r\nFILE ~\\locked\\a.txt IS UNCHANGED\r\nTHE TRANSLATION IS KEPT IN ~\\xltwrk$$.tmp\r\n\a",
        {{kWorkFile, "0600 " + translated}}, true},
   };
   const bool unprivilegedRuns = e2e::UnprivilegedRunsPossible();

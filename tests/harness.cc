@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -161,6 +163,13 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     }
     dup2(options.errorToOutput ? 1 : options.terminalError ? slave : errPipe[1], 2);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (const auto& [number, file] : options.filesOnDescriptors) {
+      int fd = open(file.c_str(), O_RDONLY);
+      if (fd != number) {
+        dup2(fd, number);
+        close(fd);
+      }
+    }
     for (int fd : options.closedHandles) close(fd);
     if (chdir(directory.c_str()) != 0) _exit(126);
     if (options.removeDirectory && rmdir(directory.c_str()) != 0) _exit(126);
@@ -203,6 +212,8 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     inFd = -1;
   }
 
+  std::thread beside;
+  if (options.whileRunning) beside = std::thread(options.whileRunning, pid);
   RunResult result;
   size_t inputSent = 0;
   size_t nextAnswer = 0;
@@ -250,7 +261,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
     if (killPending && !exited) {
       auto now = std::chrono::steady_clock::now();
       if (now >= killAt) {
-        kill(pid, SIGKILL);
+        kill(pid, options.killSignal);
         killPending = false;
       } else {
         wait = std::min(wait, std::chrono::duration_cast<std::chrono::microseconds>(killAt - now));
@@ -280,6 +291,7 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   for (int fd : {inFd, outFd, errFd, master}) {
     if (fd >= 0) close(fd);
   }
+  if (beside.joinable()) beside.join();
   result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
@@ -326,6 +338,50 @@ std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
     }
   }
   return entries;
+}
+
+std::map<std::string, std::string> MetadataSnapshot(const std::string& directory) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(directory, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    const std::string path = it->path().string();
+    std::string& entry = entries[it->path().lexically_relative(directory).string()];
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) {
+      entry = "<gone>";
+      continue;
+    }
+    char facts[128];
+    snprintf(facts, sizeof facts, "%06o %u:%u %lu links, written %lld.%09ld", info.st_mode,
+             info.st_uid, info.st_gid, static_cast<unsigned long>(info.st_nlink),
+             static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec);
+    entry = facts;
+    char names[4096];
+    const ssize_t length = llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(strlen(names + at)) + 1) {
+      char value[1024];
+      const ssize_t size = lgetxattr(path.c_str(), names + at, value, sizeof value);
+      entry += std::string(", ") + (names + at) + "=" +
+               (size < 0 ? "?" : std::string(value, static_cast<size_t>(size)));
+    }
+  }
+  return entries;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
+
+off_t HostFileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
 std::string WithShortPaths(const Sandbox& box, std::string text) {

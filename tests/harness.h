@@ -5,7 +5,10 @@
 
 #include <sys/types.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +68,8 @@ struct RunOptions {
   bool errorToOutput = false;
   /// Standard input comes from this host file instead of a pipe, as `<` does.
   std::string inputFile;
+  /// Host files open for reading on further descriptors, as `7<file` does.
+  std::map<int, std::string> filesOnDescriptors;
   /// The subdirectory of the sandbox to run in, instead of the sandbox itself.
   std::string directory;
   /// Remove that directory once the program stands in it, before it starts (as
@@ -74,8 +79,13 @@ struct RunOptions {
   /// as `setpriv --reuid=65534 --regid=65534 --clear-groups` does, when the tests run as
   /// root; a user's run already is unprivileged.
   bool unprivileged = false;
-  /// Kill the program with SIGKILL this long after it was started, if it still runs.
+  /// Send the program killSignal this long after it was started, if it still runs.
   std::optional<std::chrono::microseconds> killAfter;
+  int killSignal = SIGKILL;
+  /// Runs beside the program from its start, given its process id, and is waited for
+  /// before the run's result is taken: it may stop and continue the program, or change
+  /// files while the program works on them. It must return by itself.
+  std::function<void(pid_t)> whileRunning;
   int timeoutSeconds = 30;
 };
 
@@ -113,6 +123,25 @@ class Sandbox : public testing_support::TempDir {
 /// link: a file's content and mode ("0644 text"), "<dir>", "<link to TARGET>", "<fifo>",
 /// "<other>". Two snapshots are equal when the run changed nothing there.
 std::map<std::string, std::string> TreeSnapshot(const std::string& directory);
+
+/// What TreeSnapshot leaves out of every entry below a host directory: its mode, owner,
+/// group, link count, modification time and extended attributes, never following a link.
+std::map<std::string, std::string> MetadataSnapshot(const std::string& directory);
+
+/// Waits until the condition holds, looking every half millisecond, at most for the
+/// time given: whether it holds.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+/// The size of a host file, or -1 when it is missing.
+off_t HostFileSize(const std::string& path);
+
+/// True when the entry is the new file of an in-place run of `name`, as a run that is
+/// killed during its copy back may leave it: ".NAME.xltnew-XXXXXX".
+inline bool IsNewFileOf(std::string_view entry, std::string_view name) {
+  const std::string stem = "." + std::string(name) + ".xltnew-";
+  return entry.starts_with(stem) && entry.size() == stem.size() + 6;
+}
 
 /// The text of a run with the full lower-case DOS path of the sandbox replaced by "~\",
 /// so expected messages stay readable: "FILE ~\b.txt READY".

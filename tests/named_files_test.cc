@@ -217,16 +217,20 @@ TEST_F(NamedFiles, FifosAndDeviceNodesByPathAreRefusedWithoutWaiting) {
   EXPECT_EQ(r.out, "");
 }
 
-// A destination that reaches the source through a descriptor is the source: it takes the
-// same-source road, and is never truncated before the comparison.
+// A destination that reaches the source through a descriptor (`7<v.txt`) is the source:
+// it takes the same-source road, and is never truncated before the comparison.
 TEST_F(NamedFiles, ADestinationThroughADescriptorIsTheSource) {
   for (const char* program : kFileFilters) {
-    for (const char* destination : {"\\dev\\fd\\3", "\\proc\\self\\fd\\3"}) {
+    for (const char* destination : {"\\dev\\fd\\7", "\\proc\\self\\fd\\7"}) {
       Sandbox box;
       box.Write("v.txt", "keep\tthis\r\n");
       box.Write("t.xlt", kTabTable);
       const std::map<std::string, std::string> before = TreeSnapshot(box.path());
-      RunResult r = box.Run(program, {"v.txt", destination, "t.xlt"}, "n\n");
+      RunOptions options;
+      options.args = {"v.txt", destination, "t.xlt"};
+      options.input = "n\n";
+      options.filesOnDescriptors = {{7, box.HostPath("v.txt")}};
+      RunResult r = box.Run(program, options);
       EXPECT_EQ(Tidy(box, r.out),
                 "\r\nSAME SOURCE AND DESTINATION ~\\v.txt\r\nIS THIS ACCEPTABLE TO YOU (N,y)? ")
           << program << " " << destination;

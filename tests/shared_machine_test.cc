@@ -110,7 +110,8 @@ TEST(ConcurrentRuns, FourInPlaceRunsInOneDirectoryEachKeepTheirOwnText) {
       EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + run.name + " READY"), std::string::npos)
           << r.out;
       EXPECT_EQ(r.out.find("ALREADY EXISTS"), std::string::npos) << r.out;
-      if (r.out.find("WAITING FOR " + box.DosPrefix() + kWorkFile + ", IN USE BY ANOTHER RUN\r\n") !=
+      // A run waits for the work file, which its holder, a process of the crowd, has.
+      if (r.out.find("WAITING FOR " + box.DosPrefix() + kWorkFile + ", IN USE BY ANOTHER RUN (PROCESS ") !=
           std::string::npos) {
         ++waits;
       }
@@ -138,6 +139,10 @@ TEST(ConcurrentRuns, AKilledRunNeverHoldsUpTheOthers) {
     std::map<std::string, std::string> after = TreeSnapshot(box.path()), others = before;
     for (const CrowdRun& run : runs) after.erase(run.name), others.erase(run.name);
     after.erase(kWorkFile);
+    // A run killed in its copy back may leave its new file under its temporary name.
+    std::erase_if(after, [&](const auto& entry) {
+      return runs[0].result.signal == SIGKILL && e2e::IsNewFileOf(entry.first, "a.txt");
+    });
     EXPECT_EQ(after, others) << "round " << round;
     SCOPED_TRACE("round " + std::to_string(round));
     for (const CrowdRun& run : runs) EXPECT_FALSE(run.result.timedOut);

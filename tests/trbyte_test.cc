@@ -201,7 +201,8 @@ TEST(TrbyteInPlace, AReadOnlySourceKeepsItsBytesAndTheWorkFileTheTranslation) {
   RunResult r = box.Run("trbyte", {"a.bin", "a.bin"}, "y\n");
   EXPECT_EQ(Tidy(box, r.out),
             "\r\nSAME SOURCE AND DESTINATION ~\\a.bin\r\nIS THIS ACCEPTABLE TO YOU (N,y)? "
-            "FILE ~\\a.bin CANNOT BE REWRITTEN\r\nFILE ~\\a.bin IS UNCHANGED\r\n\a");
+            "FILE ~\\a.bin CANNOT BE REWRITTEN\r\nFILE ~\\a.bin IS UNCHANGED\r\n"
+            "THE TRANSLATION IS KEPT IN ~\\xltwrk$$.tmp\r\n\a");
   EXPECT_EQ(box.Read("a.bin"), "x\ry");
   EXPECT_EQ(box.Read("xltwrk$$.tmp"), "x\r\ny");
 }
@@ -215,7 +216,8 @@ TEST(TrbyteDevices, NulIsWrittenAndReportedPrnIsNotReported) {
                               "FILE nul READY, SIZE 0 BYTES, <stamp>\r\n\r\n DATE\r\n");
   // nul as source and destination: the copy back cannot delete the device.
   r = box.Run("trbyte", {"nul", "nul", "/f"});
-  EXPECT_EQ(Tidy(box, r.out), "\r\nSAME SOURCE AND DESTINATION nul\r\nFILE nul CANNOT BE REWRITTEN\r\nFILE nul IS UNCHANGED\r\n\a");
+  EXPECT_EQ(Tidy(box, r.out), "\r\nSAME SOURCE AND DESTINATION nul\r\nFILE nul CANNOT BE REWRITTEN\r\n"
+                              "FILE nul IS UNCHANGED\r\nTHE TRANSLATION IS KEPT IN ~\\xltwrk$$.tmp\r\n\a");
   struct stat info;
   EXPECT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));

@@ -173,7 +173,7 @@ TEST(TrlineTranslation, ALineWhoseTranslationDoesNotFitStopsTheRun) {
       if (name == "con") expected += before;
       expected += "A ROW IN ~\\a.txt EXCEEDS 255 CHARACTERS WHEN TRANSLATED\r\n";
       if (name == "b.txt") expected += "FILE ~\\b.txt DISCARDED\r\n";
-      if (name == "a.txt") expected += "FILE ~\\xltwrk$$.tmp DISCARDED\r\n";
+      if (name == "a.txt") expected += "FILE ~\\xltwrk$$.tmp DISCARDED\r\nFILE ~\\a.txt IS UNCHANGED\r\n";
       EXPECT_EQ(Tidy(box, r.out), expected) << where;
       EXPECT_EQ(box.Read("a.txt"), source) << where;
       EXPECT_FALSE(box.Exists("b.txt")) << where;
@@ -353,7 +353,7 @@ TEST(TrlineInPlace, TheWorkFileIsCopiedBackOverTheSource) {
 
 TEST(TrlineInPlace, AnOldWorkFileIsAskedAboutAndAReadOnlySourceKeepsItsText) {
   TextFixture old;
-  old.box.Write("xltwrk$$.tmp", "left by an earlier run");
+  old.box.Write("xltwrk$$.tmp", "left by an earlier run", 0600);
   RunResult r = old.Run({"a.txt", "a.txt"}, "y\ny\n");
   EXPECT_EQ(Tidy(old.box, r.out),
             "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nIS THIS ACCEPTABLE TO YOU (N,y)? "
@@ -365,7 +365,8 @@ TEST(TrlineInPlace, AnOldWorkFileIsAskedAboutAndAReadOnlySourceKeepsItsText) {
   chmod(readOnly.box.HostPath("a.txt").c_str(), 0444);
   r = readOnly.Run({"a.txt", "a.txt", "/f"});
   EXPECT_EQ(Tidy(readOnly.box, r.out),
-            "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\nFILE ~\\a.txt IS UNCHANGED\r\n\a");
+            "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\nFILE ~\\a.txt CANNOT BE REWRITTEN\r\n"
+            "FILE ~\\a.txt IS UNCHANGED\r\nTHE TRANSLATION IS KEPT IN ~\\xltwrk$$.tmp\r\n\a");
   EXPECT_EQ(readOnly.box.Read("a.txt"), "one\ttwo\r\nthree\r\n");
   EXPECT_EQ(readOnly.box.Read("xltwrk$$.tmp"), kTranslated);
 
@@ -562,7 +563,8 @@ TEST(TrlineFailures, AFullDiskDiscardsTheDestinationAndKeepsTheSource) {
   r = box.Run("trline", options);
   EXPECT_EQ(Tidy(box, r.out),
             "\r\nSAME SOURCE AND DESTINATION ~\\a.txt\r\n"
-            "ERROR IN WRITING TO ~\\xltwrk$$.tmp\r\nTHE DISK IS FULL, FILE DISCARDED\r\n");
+            "ERROR IN WRITING TO ~\\xltwrk$$.tmp\r\nTHE DISK IS FULL, FILE DISCARDED\r\n"
+            "FILE ~\\a.txt IS UNCHANGED\r\n");
   EXPECT_EQ(box.Read("a.txt"), source);
   EXPECT_FALSE(box.Exists("xltwrk$$.tmp"));
 }

@@ -38,8 +38,10 @@ Outcome Translate(FaultyDisk& disk) {
     platform::ScopedHost installed(disk);
     try {
       const filter::FilterSwitches switches;
-      filter::Translation translation =
-          filter::OpenTranslation(captured.messages(), *table, switches, "a.txt", "b.txt", true);
+      const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
+      filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
+      filter::Translation translation = filter::OpenTranslation(
+          captured.messages(), *table, switches, sourceFile, destination, nullptr, true);
       trline::TranslateLines(translation);
     } catch (const platform::RunEnded& end) {
       EXPECT_EQ(end.exitCode, 0);
@@ -89,8 +91,10 @@ Outcome TranslateText(const std::string& source, const table::TranslationTable& 
   Outcome outcome;
   try {
     const filter::FilterSwitches switches;
-    filter::Translation translation =
-        filter::OpenTranslation(captured.messages(), table, switches, "a.txt", "b.txt", true);
+    const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
+    filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
+    filter::Translation translation = filter::OpenTranslation(
+        captured.messages(), table, switches, sourceFile, destination, nullptr, true);
     *rows = trline::TranslateLines(translation);
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.exitCode, 0);

@@ -40,7 +40,8 @@ void Run(int argc, char** argv) {
   char consoleBuffer[1024];
   platform::TextOut consoleStream;
   // Writes on the console are never checked, so a console that fails to open is silent.
-  consoleStream.Create("con", consoleBuffer, platform::Flushing::kEachLine);
+  platform::BoundFile consoleDevice = platform::BindName("con");
+  consoleStream.Create(consoleDevice, consoleBuffer, platform::Flushing::kEachLine);
   const common::Messages console(consoleStream, common::IoCheck::kOff);
 
   common::EndLine(console);
@@ -50,9 +51,14 @@ void Run(int argc, char** argv) {
   common::EndLine(console);
 
   std::vector<platform::String255> parameters;
+  platform::BoundFile tableFile;  // the table as typed, bound to its host file
+  bool tableTyped = false;
   for (int i = 1; i < argc; ++i) {
-    parameters.push_back(argv[i][0] == '/' ? platform::String255(argv[i])
-                                           : platform::NameParameter(argv[i]));
+    parameters.push_back(platform::String255(argv[i]));
+    if (!tableTyped && argv[i][0] != '/') {
+      tableTyped = true;
+      tableFile = platform::BindName(argv[i]);
+    }
   }
   const bool showTranslation = ParsePipeSwitches(console, parameters);
   if (!showTranslation && !StandardInputRedirected(console)) {
@@ -67,9 +73,9 @@ void Run(int argc, char** argv) {
   }
 
   platform::String255 tableName = FindTableParameter(parameters);
-  LocateTable(console, &tableName);
+  LocateTable(console, &tableName, &tableFile);
   CodeString from, to;
-  ReadSingleTranslation(console, tableName, &from, &to);
+  ReadSingleTranslation(console, tableName, tableFile, &from, &to);
 
   if (showTranslation) {
     ShowTranslation(console, from, to);

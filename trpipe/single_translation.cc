@@ -82,9 +82,12 @@ void StoreDataRow(const common::Messages& console, std::string_view name,
 
 }  // namespace
 
-void LocateTable(const common::Messages& console, platform::String255* name) {
+void LocateTable(const common::Messages& console, platform::String255* name,
+                 platform::BoundFile* file) {
   if (name->empty()) {
-    *name = platform::FindOnPath(kDefaultTable);
+    platform::FoundOnPath found = platform::FindOnPath(kDefaultTable);
+    *name = found.name;
+    *file = std::move(found.file);
     if (name->empty()) {
       common::WriteLine(console, "THE DEFAULT TRANSLATION TABLE ", kDefaultTable,
                         " NOT FOUND AT PATH");
@@ -98,15 +101,15 @@ void LocateTable(const common::Messages& console, platform::String255* name) {
   *name = common::FullLowerCasePath(*name);
   // Every reason why the table does not open is the one message.
   int code = 0;
-  if (!common::CanOpenFile(*name, &code)) NotFound(console, *name);
+  if (!common::CanOpenFile(*file, &code)) NotFound(console, *name);
 }
 
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,
-                           CodeString* from, CodeString* to) {
+                           const platform::BoundFile& file, CodeString* from, CodeString* to) {
   char buffer[4096];
   platform::TextIn tableFile;
   // The table opened a moment ago; if it no longer opens or reads, it is not found now.
-  if (tableFile.Open(name, buffer) != 0) NotFound(console, name);
+  if (tableFile.Open(file, buffer) != 0) NotFound(console, name);
   int64_t dataRows = 0;
   for (;;) {
     bool atEnd = false;

@@ -6,20 +6,24 @@
 #include <string_view>
 
 #include "common/messages.h"
+#include "platform/bound_file.h"
 #include "platform/short_string.h"
 #include "trpipe/code_string.h"
 
 namespace trpipe {
 
-/// Settles the table's name: an empty name becomes the first "trpipe.xlt" in the current
-/// directory or along PATH. Replaces the name by its full lower-case path, or writes the
-/// refusal (a device name, a file that does not open, no default table) and ends the run.
-void LocateTable(const common::Messages& console, platform::String255* name);
+/// Settles the table: an empty name becomes the first "trpipe.xlt" in the current
+/// directory or along PATH, bound where it was found; a name given is bound to its host
+/// file. Replaces the name by its full lower-case path, or writes the refusal (a device
+/// name, a file that does not open, no default table) and ends the run.
+void LocateTable(const common::Messages& console, platform::String255* name,
+                 platform::BoundFile* file);
 
-/// Fills from and to from the table's first two data rows. Every other row is only
-/// measured. A refusal writes its lines, beeps and ends the run.
+/// Fills from and to from the first two data rows of the bound table, named `name` in
+/// the messages. Every other row is only measured. A refusal writes its lines, beeps and
+/// ends the run.
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,
-                           CodeString* from, CodeString* to);
+                           const platform::BoundFile& file, CodeString* from, CodeString* to);
 
 /// Returns the number of items of a row: runs of characters that are neither codes 0 to
 /// 32 nor commas.

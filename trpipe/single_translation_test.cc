@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 #include "platform/run.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
@@ -43,9 +44,9 @@ TEST(RowItems, AreSeparatedByControlCodesBlanksAndCommas) {
 class FailingTable : public platform::PassThroughHost {
  public:
   explicit FailingTable(bool failOpen) : failOpen_(failOpen), installed_(*this) {}
-  int Open(const std::string& path, int flags, mode_t mode) override {
+  int Open(int directory, const std::string& path, int flags, mode_t mode) override {
     if (failOpen_ && path.ends_with("t.xlt")) return -EACCES;
-    return PassThroughHost::Open(path, flags, mode);
+    return PassThroughHost::Open(directory, path, flags, mode);
   }
   ssize_t Read(int fd, void* buffer, size_t count) override {
     if (!failOpen_ && fd > 2) return -EIO;
@@ -63,12 +64,13 @@ TEST(ReadSingleTranslation, TakesATableThatNoLongerOpensOrReadsForNotFound) {
     testing_support::CapturedMessages captured(common::IoCheck::kOff);
     dir.Write("t.xlt", "65\r\n66\r\n");
     const std::string name = dir.DosPrefix() + "t.xlt";
+    const platform::BoundFile table = platform::BindName(name);
     trpipe::CodeString from, to;
     bool ended = false;
     {
       FailingTable host(failOpen);
       try {
-        trpipe::ReadSingleTranslation(captured.messages(), name, &from, &to);
+        trpipe::ReadSingleTranslation(captured.messages(), name, table, &from, &to);
       } catch (const platform::RunEnded& end) {
         EXPECT_EQ(end.exitCode, 0);
         ended = true;

@@ -1,6 +1,7 @@
-// A host whose disk fails for the files created under one name: writes stop short after
-// a number of bytes or fail with an error, closing or restamping them fails, creating or
-// deleting a file of that name is refused.
+// A host whose disk fails for the files created under one name, or as the new file that
+// is to take that name's place: writes stop short after a number of bytes or fail with
+// an error, closing, restamping or flushing them fails, creating or deleting a file of
+// that name is refused.
 #pragma once
 
 #include <fcntl.h>
@@ -15,18 +16,22 @@ namespace testing_support {
 
 class FaultyDisk : public platform::PassThroughHost {
  public:
-  /// Faults the files whose host path ends in `name`.
+  /// Faults the files whose host name (or last path component) is `name`.
   explicit FaultyDisk(std::string name) : name_(std::move(name)) {}
 
-  int Open(const std::string& path, int flags, mode_t mode) override {
+  int Open(int directory, const std::string& path, int flags, mode_t mode) override {
     if (failCreates && (flags & O_CREAT) && IsTarget(path)) return -EACCES;
-    int fd = PassThroughHost::Open(path, flags, mode);
+    int fd = PassThroughHost::Open(directory, path, flags, mode);
     if (fd >= 0 && (flags & O_CREAT) && IsTarget(path)) faulty_ = fd;
     return fd;
   }
-  int Unlink(const std::string& path) override {
+  int Unlink(int directory, const std::string& path) override {
     if (failDeletes && IsTarget(path)) return -EACCES;
-    return PassThroughHost::Unlink(path);
+    return PassThroughHost::Unlink(directory, path);
+  }
+  int Sync(int fd) override {
+    if (failSyncs && fd == faulty_) return -EIO;
+    return PassThroughHost::Sync(fd);
   }
   ssize_t Write(int fd, const void* buffer, size_t count) override {
     if (fd != faulty_) return PassThroughHost::Write(fd, buffer, count);
@@ -56,11 +61,12 @@ class FaultyDisk : public platform::PassThroughHost {
   bool failStamps = false;
   bool failCreates = false;
   bool failDeletes = false;
+  bool failSyncs = false;
 
  private:
   bool IsTarget(const std::string& path) const {
-    return path.size() >= name_.size() &&
-           path.compare(path.size() - name_.size(), name_.size(), name_) == 0;
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    return leaf == name_ || leaf.starts_with("." + name_ + ".xltnew-");
   }
 
   std::string name_;
