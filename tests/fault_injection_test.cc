@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness.h"
@@ -103,25 +104,19 @@ TEST(FullDisk, AtEveryWriteTheSourceStaysAndTheTranslationIsWholeOrReported) {
   }
 }
 
-// SIGKILL after a random delay, from the start of the program to past its end: the kill
-// lands while the work file is written, while the source is deleted and copied back, or
-// after. The source then holds the old text or the new, or the work file the whole new.
-// Every other delay falls between the latest kill that found the old source and the
-// earliest that found the new one, where the copy back is.
-TEST(KilledInPlace, AtAnyMomentTheSourceOrTheWorkFileHoldsACompleteCopy) {
-  for (const char* program : kFileFilters) {
-    // Lines of tabs, each tab becoming 25 blanks: the work file grows 20 times as large
-    // as the source, so that copying it back takes about as long as translating. The
-    // source is large enough that a run takes some 60 ms on this machine and build, up to
-    // a work file of 27 MB.
-    std::string source, translated;
-    auto fixture = [&](const Sandbox& box) {
-      box.Write("a.txt", source);
-      std::string blanks;
-      for (int i = 0; i < 25; ++i) blanks += "32 ";
-      box.Write(std::string(program) + ".xlt", "9\r\n" + blanks + "\r\n");
-    };
-    std::chrono::microseconds duration{0};
+namespace {
+
+// An in-place run whose work file grows 20 times as large as its source: lines of tabs,
+// each tab becoming 25 blanks, so that copying the work file back takes about as long as
+// translating. The source is made large enough that a run takes some 60 ms on this
+// machine and build, up to a work file of 27 MB.
+struct GrowingRun {
+  std::string program;
+  std::string source;
+  std::string translated;
+  std::chrono::microseconds duration{0};
+
+  explicit GrowingRun(const char* name) : program(name) {
     for (size_t lines = 2048; duration < std::chrono::milliseconds(60) && lines <= (1 << 17);
          lines *= 2) {
       source.clear();
@@ -131,18 +126,50 @@ TEST(KilledInPlace, AtAnyMomentTheSourceOrTheWorkFileHoldsACompleteCopy) {
         translated += std::to_string(i) + std::string(200, ' ') + "\r\n";
       }
       Sandbox box;
-      fixture(box);
+      Write(box);
       RunResult r = box.Run(program, {"a.txt", "a.txt", "/f"});
-      ASSERT_TRUE(box.Read("a.txt") == translated) << r.out;
+      EXPECT_TRUE(box.Read("a.txt") == translated) << r.out;
       duration = r.elapsed;
     }
+  }
+  void Write(const Sandbox& box) const {
+    box.Write("a.txt", source);
+    std::string blanks;
+    for (int i = 0; i < 25; ++i) blanks += "32 ";
+    box.Write(program + ".xlt", "9\r\n" + blanks + "\r\n");
+  }
+  // The entries the run may leave besides the source and the table: the work file, and
+  // after SIGKILL the new file under its temporary name.
+  void CheckLeftovers(const Sandbox& box, int signal, const std::string& trace) const {
+    for (const auto& [name, entry] : TreeSnapshot(box.path())) {
+      if (name == "a.txt" || name == program + ".xlt") continue;
+      if (name == kWorkFile) {
+        EXPECT_TRUE(entry.starts_with("0600 ")) << trace << ": the work file is private";
+        continue;
+      }
+      EXPECT_TRUE(signal == SIGKILL && e2e::IsNewFileOf(name, "a.txt"))
+          << trace << " left " << name;
+    }
+  }
+};
+
+}  // namespace
+
+// SIGKILL after a random delay, from the start of the program to past its end: the kill
+// lands while the work file is written, while the new source is written and put in
+// place, or after. The source holds the old text or the whole new one at every moment.
+// Every other delay falls between the latest kill that found the old source and the
+// earliest that found the new one, where the copy back is.
+TEST(KilledInPlace, AtAnyMomentTheSourceHoldsTheOldTextOrTheWholeNewOne) {
+  for (const char* program : kFileFilters) {
+    const GrowingRun fixture(program);
     std::mt19937 random(std::string(program) == "trline" ? 1 : 2);
-    const int64_t run = duration.count();
+    const int64_t run = fixture.duration.count();
     int64_t oldUntil = 0, newFrom = run;  // microseconds
     std::map<std::string, int> phases;
     for (int trial = 0; trial < 16; ++trial) {
       Sandbox box;
-      fixture(box);
+      fixture.Write(box);
       RunOptions options;
       options.args = {"a.txt", "a.txt", "/f"};
       const int64_t delay =
@@ -153,26 +180,97 @@ TEST(KilledInPlace, AtAnyMomentTheSourceOrTheWorkFileHoldsACompleteCopy) {
       RunResult r = box.Run(program, options);
       const std::string now = box.Read("a.txt");
       const bool workFileLeft = box.Exists(kWorkFile);
-      const std::string work = box.Read(kWorkFile);
-      EXPECT_TRUE(now == source || now == translated || work == translated)
-          << program << " killed after " << options.killAfter->count() << " us: the source has "
-          << now.size() << " bytes, the work file " << work.size();
-      struct stat info;
-      if (workFileLeft && stat(box.HostPath(kWorkFile).c_str(), &info) == 0) {
-        EXPECT_EQ(info.st_mode & 07777, 0600u) << "the work file is private while it lasts";
-      }
-      std::string phase = r.signal != SIGKILL ? "finished before the kill"
-                          : now == source     ? (workFileLeft ? "writing the work file" : "starting")
-                          : now == translated ? (workFileLeft ? "deleting the work file" : "ending")
-                                              : "copying back";
+      const std::string trace = std::string(program) + " killed after " + std::to_string(delay) + " us";
+      EXPECT_TRUE(now == fixture.source || now == fixture.translated)
+          << trace << ": the source has " << now.size() << " bytes";
+      fixture.CheckLeftovers(box, r.signal, trace);
+      const std::string phase = r.signal != SIGKILL        ? "finished before the kill"
+                                : now == fixture.source    ? (workFileLeft ? "translating or copying back" : "starting")
+                                                           : (workFileLeft ? "deleting the work file" : "ending");
       ++phases[phase];
-      if (now == source) oldUntil = std::max(oldUntil, delay);
-      if (now == translated) newFrom = std::min(newFrom, delay);
+      if (now == fixture.source) oldUntil = std::max(oldUntil, delay);
+      if (now == fixture.translated) newFrom = std::min(newFrom, delay);
     }
-    std::cout << program << ", " << source.size() << " bytes, " << run / 1000
+    std::cout << program << ", " << fixture.source.size() << " bytes, " << run / 1000
               << " ms a run, killed:";
     for (const auto& [phase, count] : phases) std::cout << " " << phase << " " << count << ";";
     std::cout << "\n";
+  }
+}
+
+// SIGINT, SIGTERM, SIGHUP or SIGKILL once the work file is whole, at random moments of
+// the copy back: the source holds the old text or the whole new one, a run ended by
+// SIGINT, SIGTERM or SIGHUP leaves no new file beside it, and the next run with /f never
+// destroys a whole copy: it finishes the translation.
+TEST(InterruptedInPlace, TheCopyBackLeavesTheOldTextOrTheWholeNewOneAndTheNextRunFinishes) {
+  for (const char* program : kFileFilters) {
+    const GrowingRun fixture(program);
+    std::mt19937 random(std::string(program) == "trline" ? 3 : 4);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      std::map<std::string, int> outcomes;
+      for (int trial = 0; trial < 4; ++trial) {
+        Sandbox box;
+        fixture.Write(box);
+        RunOptions options;
+        options.args = {"a.txt", "a.txt", "/f"};
+        const auto delay = std::chrono::microseconds(random() % (fixture.duration.count() + 1));
+        options.whileRunning = [&](pid_t pid) {
+          // The copy back begins once the work file is whole.
+          if (e2e::WaitUntil([&] {
+                return e2e::HostFileSize(box.HostPath(kWorkFile)) ==
+                           static_cast<off_t>(fixture.translated.size()) ||
+                       kill(pid, 0) != 0;
+              })) {
+            std::this_thread::sleep_for(delay);
+            kill(pid, signal);
+          }
+        };
+        RunResult r = box.Run(program, options);
+        const std::string trace = std::string(program) + " given signal " + std::to_string(signal) +
+                                  " " + std::to_string(delay.count()) + " us into its copy back";
+        const std::string now = box.Read("a.txt");
+        EXPECT_TRUE(now == fixture.source || now == fixture.translated)
+            << trace << ": the source has " << now.size() << " bytes";
+        fixture.CheckLeftovers(box, r.signal, trace);
+        if (r.signal == 0) {
+          EXPECT_NE(r.out.find(" READY"), std::string::npos) << trace << r.out;
+        } else {
+          EXPECT_EQ(r.signal, signal) << trace;
+        }
+        ++outcomes[r.signal == 0 ? "finished" : now == fixture.source ? "undone" : "done"];
+
+        RunResult next = box.Run(program, {"a.txt", "a.txt", "/f"});
+        EXPECT_NE(next.out.find(" READY"), std::string::npos) << trace << ", then:\n" << next.out;
+        EXPECT_TRUE(box.Read("a.txt") == fixture.translated) << trace << ", then the next run";
+        EXPECT_FALSE(box.Exists(kWorkFile)) << trace << ", then the next run";
+      }
+      std::cout << program << ", signal " << signal << ":";
+      for (const auto& [outcome, count] : outcomes) std::cout << " " << outcome << " " << count << ";";
+      std::cout << "\n";
+    }
+  }
+}
+
+// A file that the run writes holds the disk space its bytes need, no more, at every
+// moment: none is taken ahead of the writes, where a quota would count it and a run that
+// is killed would leave it behind.
+TEST(SpaceOnDisk, AFileWrittenHoldsNoMoreThanItsBytesEvenWhenTheRunIsKilled) {
+  for (const char* program : kFileFilters) {
+    Sandbox box;
+    WriteFixture(box, Source(400'000));  // some 8 MB
+    RunOptions options;
+    options.args = {"a.txt", "b.txt"};
+    options.whileRunning = [&](pid_t pid) {
+      e2e::WaitUntil([&] { return e2e::HostFileSize(box.HostPath("b.txt")) > (2 << 20) || kill(pid, 0) != 0; });
+      kill(pid, SIGKILL);
+    };
+    RunResult r = box.Run(program, options);
+    struct stat info;
+    ASSERT_EQ(stat(box.HostPath("b.txt").c_str(), &info), 0);
+    EXPECT_EQ(r.signal, SIGKILL) << program << " ended before its output grew";
+    // A file system may add a block or so of its own bookkeeping.
+    EXPECT_LE(info.st_blocks * 512, info.st_size + (1 << 20))
+        << program << ": " << info.st_blocks * 512 << " bytes held for " << info.st_size;
   }
 }
 

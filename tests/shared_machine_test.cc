@@ -3,7 +3,10 @@
 // rewritten in place keeps its mode, owner, group, extended attributes, spelling and
 // links.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -257,5 +260,95 @@ TEST(InPlace, TheRewrittenFileKeepsWhatItWas) {
     RunResult linked = box.Run(program, {"link.txt", "link.txt", "/f"});
     EXPECT_NE(linked.out.find(" READY"), std::string::npos) << linked.out;
     EXPECT_EQ(TreeSnapshot(box.path()), expected) << program;  // the link is still a link
+  }
+}
+
+namespace {
+
+// A shared directory as /tmp is one (sticky, anyone may write), where another user has
+// put something at the work file's name before the run.
+struct PlantedWorkFile {
+  const char* what;
+  bool needsRoot;
+  void (*plant)(const Sandbox& box, const std::string& name);
+};
+
+constexpr uid_t kOtherUser = 65534;
+
+}  // namespace
+
+// Whatever stands at the work file's name and is not this user's own old work file (a
+// hard link to another user's file, a file others may write, one another process holds
+// locked, a file mounted over the name) is refused and left alone: the translation of
+// the source goes nowhere, and nothing waits.
+TEST(WorkFile, AFileAnotherUserPlantedAtItsNameIsRefusedAndLeftAlone) {
+  const bool root = geteuid() == 0;
+  const PlantedWorkFile cases[] = {
+      {"a hard link to a file of another user", true,
+       [](const Sandbox& box, const std::string& name) {
+         box.Write("att/loot", "x", 0600);
+         ASSERT_EQ(chown(box.HostPath("att/loot").c_str(), kOtherUser, kOtherUser), 0);
+         ASSERT_EQ(link(box.HostPath("att/loot").c_str(), name.c_str()), 0);
+       }},
+      {"a hard link to a file of this user", false,
+       [](const Sandbox& box, const std::string& name) {
+         box.Write("att/loot", "x", 0600);
+         ASSERT_EQ(link(box.HostPath("att/loot").c_str(), name.c_str()), 0);
+       }},
+      {"a file of another user that anyone may write", true,
+       [](const Sandbox& box, const std::string& name) {
+         box.Write("shared/" + kWorkFile, "ATTACKER CONTENT\r\n", 0666);
+         ASSERT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
+         ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+       }},
+      {"a file of this user that others may read", false,
+       [](const Sandbox& box, const std::string&) { box.Write("shared/" + kWorkFile, "old", 0644); }},
+      {"a file of another user, held locked", true,
+       [](const Sandbox& box, const std::string& name) {
+         box.Write("shared/" + kWorkFile, "", 0600);
+         ASSERT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
+         static int held = -1;
+         if (held >= 0) close(held);
+         held = open(name.c_str(), O_RDONLY);
+         ASSERT_EQ(flock(held, LOCK_EX), 0);
+       }},
+      {"a file mounted over the name", true,
+       [](const Sandbox& box, const std::string& name) {
+         box.Write("other/keep.txt", "keep this\r\n", 0600);
+         box.Write("shared/" + kWorkFile, "", 0600);
+         if (mount(box.HostPath("other/keep.txt").c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+           GTEST_SKIP() << "no bind mount here";
+         }
+       }},
+  };
+  for (const char* program : kFileFilters) {
+    for (const PlantedWorkFile& c : cases) {
+      if (c.needsRoot && !root) continue;
+      Sandbox box;
+      box.Write("v/s.txt", "my secret banana\r\n", 0600);
+      box.Write("t.xlt", "97\r\n65\r\n");
+      box.MakeDirectory("shared");
+      ASSERT_EQ(chmod(box.HostPath("shared").c_str(), 01777), 0);
+      const std::string name = box.HostPath("shared/" + kWorkFile);
+      c.plant(box, name);
+      if (testing::Test::IsSkipped()) return;
+      const std::map<std::string, std::string> tree = TreeSnapshot(box.path());
+      const std::map<std::string, std::string> metadata = e2e::MetadataSnapshot(box.path());
+      RunOptions options;
+      options.directory = "shared";
+      options.args = {"..\\v\\s.txt", "..\\v\\s.txt", "..\\t.xlt", "/f"};
+      options.timeoutSeconds = 10;
+      RunResult r = box.Run(program, options);
+      const std::map<std::string, std::string> treeAfter = TreeSnapshot(box.path());
+      const std::map<std::string, std::string> metadataAfter = e2e::MetadataSnapshot(box.path());
+      umount(name.c_str());
+      EXPECT_FALSE(r.timedOut) << program << ": " << c.what;
+      EXPECT_EQ(Tidy(box, r.out),
+                "\r\nSAME SOURCE AND DESTINATION ~\\v\\s.txt\r\nFILE ACCESS TO ~\\shared\\xltwrk$$.tmp "
+                "DENIED\r\nSYSTEM RUN-TIME ERROR NUMBER 12\r\n")
+          << program << ": " << c.what;
+      EXPECT_EQ(treeAfter, tree) << program << ": " << c.what;
+      EXPECT_EQ(metadataAfter, metadata) << program << ": " << c.what;
+    }
   }
 }
