@@ -97,6 +97,46 @@ void CheckSource(const common::Messages& messages, const FilterProgram& program,
                                                        program.consoleSourceRefusal);
 }
 
+// The translation into the destination and, in place, the copy back over the source;
+// returns the rows written. In place, every end of the run that is not READY says at
+// last where the text is.
+int64_t TranslateAndReplace(const common::Messages& messages, const FilterProgram& program,
+                            const table::TranslationTable& table, const FilterSwitches& switches,
+                            const Destination& destination, FilterNames* names, InPlace* inPlace,
+                            FileFacts* source) {
+  try {
+    if (destination.waited) {
+      // Another run had the source or the work file meanwhile: what it left is what is
+      // checked, reported and read.
+      CheckSource(messages, program, &names->source);
+      if (program.text) {
+        RefuseTextThatGoesOnAfterItsEnd(messages, names->source);
+      } else {
+        *source = FactsOf(names->source);
+      }
+    }
+    inPlace->translationBegun = destination.workFileUsed;
+    Translation translation = OpenTranslation(
+        messages, table, switches, names->source, names->destination,
+        destination.workFileUsed ? &inPlace->workFile : nullptr, destination.isFile);
+    const int64_t rows = program.translate(translation);
+    inPlace->workFileComplete = destination.workFileUsed;
+    if (destination.isFile && switches.keepDate) {
+      KeepDate(program, translation, translation.sourceStamp);
+    }
+    if (destination.workFileUsed) {
+      ReplaceSourceFromWorkFile(messages, names->source, names->destination.name, *inPlace,
+                                translation.sourceRead);
+    }
+    return rows;
+  } catch (const platform::RunEnded&) {
+    if (destination.workFileUsed) {
+      inPlace->Ended(messages.Unchecked(), names->source.name, names->destination.name);
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void RunFileFilter(const FilterProgram& program, int argc, char** argv) {
@@ -115,45 +155,18 @@ void RunFileFilter(const FilterProgram& program, int argc, char** argv) {
   FileFacts source = program.text ? FileFacts{} : FactsOf(names.source);
 
   const platform::String255 typedDestination = names.destination.name;
-  const InPlaceCheck inPlaceCheck = program.text ? RefuseTextThatGoesOnAfterItsEnd : nullptr;
   InPlace inPlace;
-  const Destination destination = CheckDestination(messages, names.source, &names.destination,
-                                                   switches.force, inPlaceCheck, &inPlace);
+  const Destination destination =
+      CheckDestination(messages, names.source, &names.destination, switches.force,
+                       program.text ? RefuseTextThatGoesOnAfterItsEnd : nullptr, &inPlace);
   if (!destination.isFile && !program.consoleDestinationRefusal.empty()) {
     common::WriteLine(messages, typedDestination, " IS UNACCEPTABLE, ",
                       program.consoleDestinationRefusal);
     platform::EndRun();
   }
 
-  int64_t rows = 0;
-  try {
-    if (destination.waited) {
-      // Another run had the source or the work file meanwhile: what it left is what is
-      // checked, reported and read.
-      CheckSource(messages, program, &names.source);
-      if (inPlaceCheck) inPlaceCheck(messages, names.source);
-      if (!program.text) source = FactsOf(names.source);
-    }
-    inPlace.translationBegun = destination.workFileUsed;
-    Translation translation =
-        OpenTranslation(messages, *table, switches, names.source, names.destination,
-                        destination.workFileUsed ? &inPlace.workFile : nullptr, destination.isFile);
-    rows = program.translate(translation);
-    inPlace.workFileComplete = destination.workFileUsed;
-    if (destination.isFile && switches.keepDate) {
-      KeepDate(program, translation, translation.sourceStamp);
-    }
-    if (destination.workFileUsed) {
-      ReplaceSourceFromWorkFile(messages, names.source, names.destination.name, inPlace,
-                                translation.sourceRead);
-    }
-  } catch (const platform::RunEnded&) {
-    // Whatever ended the run in place, the last lines say where the text is.
-    if (destination.workFileUsed) {
-      inPlace.Ended(messages.Unchecked(), names.source.name, names.destination.name);
-    }
-    throw;
-  }
+  const int64_t rows = TranslateAndReplace(messages, program, *table, switches, destination,
+                                           &names, &inPlace, &source);
   if (!destination.isFile && switches.more) common::PauseForEnter(messages);
   const platform::Device device = platform::DeviceOf(names.destination.name);
   if (device == platform::Device::kNone || device == platform::Device::kNul) {
