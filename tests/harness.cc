@@ -309,65 +309,63 @@ std::string TabsToBlanks(std::string_view text) {
   return result;
 }
 
-std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
+namespace {
+
+// Every entry below a directory, by its path relative to it, as `describe` writes it from
+// the entry's path and its lstat (or "<gone>").
+std::map<std::string, std::string> Snapshot(
+    const std::string& directory,
+    const std::function<std::string(const std::filesystem::path&, const struct stat&)>& describe) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> entries;
   std::error_code ignored;
   for (auto it = fs::recursive_directory_iterator(directory, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    const std::string path = it->path().string();
-    std::string& entry = entries[it->path().lexically_relative(directory).string()];
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-      entry = "<gone>";
-    } else if (S_ISDIR(info.st_mode)) {
-      entry = "<dir>";
-    } else if (S_ISLNK(info.st_mode)) {
-      entry = "<link to " + fs::read_symlink(it->path(), ignored).string() + ">";
-    } else if (S_ISFIFO(info.st_mode)) {
-      entry = "<fifo>";
-    } else if (!S_ISREG(info.st_mode)) {
-      entry = "<other>";
-    } else {
-      char mode[8];
-      snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(info.st_mode & 07777));
-      std::ifstream in(path, std::ios::binary);
-      std::ostringstream content;
-      content << in.rdbuf();
-      entry = mode + content.str();
-    }
+    entries[it->path().lexically_relative(directory).string()] =
+        lstat(it->path().c_str(), &info) != 0 ? "<gone>" : describe(it->path(), info);
   }
   return entries;
 }
 
+}  // namespace
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[1024];
+  const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
+}
+
+std::map<std::string, std::string> TreeSnapshot(const std::string& directory) {
+  return Snapshot(directory, [](const std::filesystem::path& path, const struct stat& info) {
+    std::error_code ignored;
+    if (S_ISDIR(info.st_mode)) return std::string("<dir>");
+    if (S_ISLNK(info.st_mode)) return "<link to " + std::filesystem::read_symlink(path, ignored).string() + ">";
+    if (S_ISFIFO(info.st_mode)) return std::string("<fifo>");
+    if (!S_ISREG(info.st_mode)) return std::string("<other>");
+    char mode[8];
+    snprintf(mode, sizeof mode, "%04o ", static_cast<unsigned>(info.st_mode & 07777));
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return mode + content.str();
+  });
+}
+
 std::map<std::string, std::string> MetadataSnapshot(const std::string& directory) {
-  namespace fs = std::filesystem;
-  std::map<std::string, std::string> entries;
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(directory, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    const std::string path = it->path().string();
-    std::string& entry = entries[it->path().lexically_relative(directory).string()];
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-      entry = "<gone>";
-      continue;
-    }
+  return Snapshot(directory, [](const std::filesystem::path& path, const struct stat& info) {
     char facts[128];
     snprintf(facts, sizeof facts, "%06o %u:%u %lu links, written %lld.%09ld", info.st_mode,
              info.st_uid, info.st_gid, static_cast<unsigned long>(info.st_nlink),
              static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec);
-    entry = facts;
+    std::string entry = facts;
     char names[4096];
     const ssize_t length = llistxattr(path.c_str(), names, sizeof names);
     for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(strlen(names + at)) + 1) {
-      char value[1024];
-      const ssize_t size = lgetxattr(path.c_str(), names + at, value, sizeof value);
-      entry += std::string(", ") + (names + at) + "=" +
-               (size < 0 ? "?" : std::string(value, static_cast<size_t>(size)));
+      entry += std::string(", ") + (names + at) + "=" + Attribute(path, names + at);
     }
-  }
-  return entries;
+    return entry;
+  });
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

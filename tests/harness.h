@@ -124,6 +124,9 @@ class Sandbox : public testing_support::TempDir {
 /// "<other>". Two snapshots are equal when the run changed nothing there.
 std::map<std::string, std::string> TreeSnapshot(const std::string& directory);
 
+/// An extended attribute of a host entry (not following a link), or "<none>".
+std::string Attribute(const std::string& path, const char* name);
+
 /// What TreeSnapshot leaves out of every entry below a host directory: its mode, owner,
 /// group, link count, modification time and extended attributes, never following a link.
 std::map<std::string, std::string> MetadataSnapshot(const std::string& directory);

@@ -1,19 +1,16 @@
-// In place on a machine shared with other runs and other users: runs in one directory
-// take turns at the work file, a link planted at its name is never followed, and a file
-// rewritten in place keeps its mode, owner, group, extended attributes, spelling and
-// links.
-#include <gtest/gtest.h>
+// The work file on a machine shared with other runs and other users: runs in one
+// directory take turns at it, a killed run holds up no other, and nothing another user
+// planted at its name (a link, a hard link, a file others may write, a mount) is taken
+// for it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -197,69 +194,6 @@ TEST(WorkFile, ALinkPlantedAtItsNameIsNeverFollowed) {
           << program << " " << target;
       EXPECT_EQ(TreeSnapshot(box.path()), before) << program << " " << target;
     }
-  }
-}
-
-namespace {
-
-// An extended attribute of a file, or "<none>".
-std::string Attribute(const std::string& path, const char* name) {
-  char value[256];
-  ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
-}
-
-}  // namespace
-
-// The file rewritten in place is the one the user had but for its text: its mode, owner
-// and group, its ACL and user attributes, the host's spelling of its name; a source that
-// is a symbolic link stays one, and the file it leads to is what is translated.
-TEST(InPlace, TheRewrittenFileKeepsWhatItWas) {
-  const bool root = geteuid() == 0;
-  for (const char* program : kFileFilters) {
-    Sandbox box;
-    box.Write(std::string(program) + ".xlt", kTabTable);
-    box.Write("Private.TXT", "secret\ttext\r\n", 0600);
-    const std::string path = box.HostPath("Private.TXT");
-    if (root) {
-      ASSERT_EQ(chown(path.c_str(), 1234, 5678), 0);
-    }
-    const bool userAttributes = setxattr(path.c_str(), "user.origin", "kept", 4, 0) == 0;
-    const bool acl =
-        std::system(("setfacl -m u:nobody:--- '" + path + "' 2>/dev/null").c_str()) == 0;
-    const std::string aclBefore = Attribute(path, "system.posix_acl_access");
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    std::map<std::string, std::string> expected = TreeSnapshot(box.path());
-    expected["Private.TXT"] = "0600 secret        text\r\n";
-
-    RunResult r = box.Run(program, {"private.txt", "private.txt", "/f"});
-    EXPECT_NE(r.out.find("FILE " + box.DosPrefix() + "private.txt READY"), std::string::npos)
-        << r.out;
-    EXPECT_EQ(TreeSnapshot(box.path()), expected) << program;
-    struct stat after;
-    ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << program;
-    EXPECT_EQ(after.st_uid, before.st_uid) << program;
-    EXPECT_EQ(after.st_gid, before.st_gid) << program;
-    if (userAttributes) {
-      EXPECT_EQ(Attribute(path, "user.origin"), "kept") << program;
-    }
-    if (acl) {
-      EXPECT_EQ(Attribute(path, "system.posix_acl_access"), aclBefore) << program;
-    }
-    if (!userAttributes || !acl) {
-      std::cout << "not checked here, the file system keeps no "
-                << (!acl ? "ACLs" : "user attributes") << "\n";
-    }
-
-    box.Write("real/text.txt", "linked\ttext\r\n");
-    ASSERT_EQ(symlink("real/text.txt", box.HostPath("link.txt").c_str()), 0);
-    expected = TreeSnapshot(box.path());
-    expected["real/text.txt"] = "0644 linked        text\r\n";
-    RunResult linked = box.Run(program, {"link.txt", "link.txt", "/f"});
-    EXPECT_NE(linked.out.find(" READY"), std::string::npos) << linked.out;
-    EXPECT_EQ(TreeSnapshot(box.path()), expected) << program;  // the link is still a link
   }
 }
 
