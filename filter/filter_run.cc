@@ -1,6 +1,7 @@
 #include "filter/filter_run.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "common/banner.h"
@@ -9,6 +10,7 @@
 #include "common/prompts.h"
 #include "filter/command_line.h"
 #include "filter/destination.h"
+#include "filter/in_place.h"
 #include "filter/report.h"
 #include "filter/source_checks.h"
 #include "filter/table_locate.h"
@@ -17,8 +19,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
+#include "platform/held_signals.h"
 #include "platform/same_file.h"
-#include "filter/in_place.h"
 #include "platform/text_out.h"
 #include "table/display.h"
 #include "table/loader.h"
@@ -120,13 +122,19 @@ int64_t TranslateAndReplace(const common::Messages& messages, const FilterProgra
         messages, table, switches, names->source, names->destination,
         destination.workFileUsed ? &inPlace->workFile : nullptr, destination.isFile);
     const int64_t rows = program.translate(translation);
-    inPlace->workFileComplete = destination.workFileUsed;
+    // Once the work file is whole, a signal that would end the run waits until the copy
+    // back is done or undone.
+    std::optional<platform::HeldSignals> signals;
+    if (destination.workFileUsed) {
+      inPlace->workFileComplete = true;
+      signals.emplace();
+    }
     if (destination.isFile && switches.keepDate) {
       KeepDate(program, translation, translation.sourceStamp);
     }
     if (destination.workFileUsed) {
       ReplaceSourceFromWorkFile(messages, names->source, names->destination.name, *inPlace,
-                                translation.sourceRead);
+                                translation.sourceRead, *signals);
     }
     return rows;
   } catch (const platform::RunEnded&) {

@@ -73,9 +73,10 @@ struct EndOfCopyBack {
     common::Beep(messages);
     platform::EndRun();
   }
-  /// After a signal that is to end the run: it takes effect once the new file is gone.
-  [[noreturn]] void Interrupted(platform::Replacement& replacement) const {
-    replacement.Abandon();
+  /// After a signal that is to end the run: it takes effect once the new file, if any,
+  /// is gone.
+  [[noreturn]] void Interrupted(platform::Replacement* replacement) const {
+    if (replacement) replacement->Abandon();
     inPlace.SayWhereTheTextIs(messages, source, workFileName);
     common::FlushMessages(messages);
     platform::EndRun();
@@ -111,7 +112,8 @@ CopyStatus CopyWorkFile(platform::DosFile& workFile, platform::DosFile& copy,
 
 void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& source,
                                std::string_view workFileName, InPlace& inPlace,
-                               const platform::FileState& read) {
+                               const platform::FileState& read,
+                               const platform::HeldSignals& signals) {
   const std::string_view name = source.name;
   const EndOfCopyBack end{messages, inPlace, name, workFileName};
 
@@ -138,9 +140,8 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& sour
       break;
   }
 
-  // From here a signal that would end the run waits until the source is replaced, or
-  // until the new file is gone again (which `replacement` sees to as it goes).
-  const platform::HeldSignals signals;
+  if (signals.arrived()) end.Interrupted(nullptr);
+  // The new file goes again with `replacement` unless it takes the source's place.
   platform::Replacement replacement;
   if (const int begun = replacement.Begin(source.file); begun != 0) {
     if (begun == platform::dos::kDiskWriteError) {
@@ -155,7 +156,7 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& sour
   const CopyStatus status = CopyWorkFile(work, replacement.file(), signals);
   switch (status) {
     case CopyStatus::Interrupted:
-      end.Interrupted(replacement);
+      end.Interrupted(&replacement);
     case CopyStatus::OutOfMemory:
       WriteLine(messages, "Out of memory");
       end.Failed();
@@ -174,7 +175,7 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& sour
     end.Failed();
   }
   platform::xCheck(platform::SyncFile(replacement.file()));
-  if (signals.arrived()) end.Interrupted(replacement);
+  if (signals.arrived()) end.Interrupted(&replacement);
   const int placed = replacement.PutInPlace(&source.file, read);
   if (placed != 0) {
     inPlace.sourceChanged = placed < 0;

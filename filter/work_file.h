@@ -36,12 +36,13 @@ CopyStatus CopyWorkFile(platform::DosFile& workFile, platform::DosFile& copy,
 /// new source keeps the old one's owner, group, mode and extended attributes, or the
 /// source is not replaced; it takes the source's place only while the source is still
 /// the file the translation read (`read`), and in one step, so that the name holds the
-/// old text or the whole new one at every moment. SIGINT, SIGTERM and SIGHUP take effect
-/// once the replacement is done or undone. Returns when the source is replaced (or after
-/// the date-stamp warning); every other outcome writes its message, then where the text
-/// is, beeps and ends the run.
+/// old text or the whole new one at every moment. A signal held by `signals` undoes what
+/// is not done yet, says where the text is and ends the run, to take effect then.
+/// Returns when the source is replaced (or after the date-stamp warning); every other
+/// outcome writes its message, then where the text is, beeps and ends the run.
 void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& source,
                                std::string_view workFileName, InPlace& inPlace,
-                               const platform::FileState& read);
+                               const platform::FileState& read,
+                               const platform::HeldSignals& signals);
 
 }  // namespace filter

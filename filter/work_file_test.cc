@@ -75,7 +75,9 @@ class CopyBack {
   /// (which says where the text is, as the run does).
   int Run() {
     try {
-      filter::ReplaceSourceFromWorkFile(captured_.messages(), source_, "work.tmp", inPlace_, read_);
+      const platform::HeldSignals signals;
+      filter::ReplaceSourceFromWorkFile(captured_.messages(), source_, "work.tmp", inPlace_, read_,
+                                        signals);
       return -1;
     } catch (const platform::RunEnded& end) {
       inPlace_.SayWhereTheTextIs(captured_.messages().Unchecked(), "src.txt", "work.tmp");
