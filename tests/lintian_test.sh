@@ -3,10 +3,15 @@
 # error, no warning and no missing hardening (the hardening tags are only notes, so the
 # notes are shown too). Overrides in the package itself, each with its reason, count.
 # Then checks the hardening that lintian cannot see. Skipped (77) where dpkg-deb or
-# lintian is missing.
-#   tests/lintian_test.sh BUILD_DIR
+# lintian is missing, or where the build tree makes no package to ship (the reason given
+# as the second argument: a Debug build, say, which is not fortified).
+#   tests/lintian_test.sh BUILD_DIR [WHY_NOT_TO_SHIP]
 set -eu
 build=$(realpath "$1")
+if [ -n "${2:-}" ]; then
+  echo "not a package to ship, so not judged: $2"
+  exit 77
+fi
 for tool in dpkg-deb lintian; do
   if ! command -v "$tool" > /dev/null 2>&1; then
     echo "$tool is missing: the package is not judged"
