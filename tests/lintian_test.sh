@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the Debian package with cpack and judges it with lintian, which must find no
-# error, no warning and no missing hardening (the hardening tags are only notes, so the
-# notes are shown too). Overrides in the package itself, each with its reason, count.
+# Builds the Debian package and its xlt-dbgsym with cpack and judges them with lintian,
+# which must find no error, no warning and no missing hardening (the hardening tags are
+# only notes, so the notes are shown too). Overrides in the package itself, each with
+# its reason, count.
 # Then checks the hardening that lintian cannot see. Skipped (77) where dpkg-deb or
 # lintian is missing, or where the build tree makes no package to ship (the reason given
 # as the second argument: a Debug build, say, which is not fortified).
@@ -26,11 +27,13 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root" > "$root/cpack.log" 
   exit 1
 }
 deb=$(ls "$root"/*.deb)
-# lintian's status tells nothing of warnings by default; its report does.
-lintian --display-info "$deb" > "$root/lintian.txt" 2> "$root/lintian.err" || true
+ddeb=$(ls "$root"/*.ddeb)
+# lintian's status tells nothing of warnings by default; its report does. The package
+# and its debug information are judged together, as the one refers to the other.
+lintian --display-info "$deb" "$ddeb" > "$root/lintian.txt" 2> "$root/lintian.err" || true
 cat "$root/lintian.txt"
 if grep -q -e '^E: ' -e '^W: ' -e ' hardening-' "$root/lintian.txt"; then
-  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb")" >&2
+  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb") or $(basename "$ddeb")" >&2
   exit 1
 fi
 if grep -v -x 'running with root privileges is not recommended!' "$root/lintian.err" | grep -q .; then
@@ -52,4 +55,4 @@ for program in trline trbyte trpipe xltgen; do
     exit 1
   }
 done
-echo "lintian: $(basename "$deb") has no error, warning or hardening note"
+echo "lintian: $(basename "$deb") and $(basename "$ddeb") have no error, warning or hardening note"
