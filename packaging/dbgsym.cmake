@@ -2,7 +2,8 @@
 # it, as Debian's tools do for every package of programs. xlt-dbgsym_VERSION_ARCH.ddeb
 # holds the debug information of each program, taken from the build tree's unstripped
 # copy, as usr/lib/debug/.build-id/NN/REST.debug, where gdb finds it by the program's
-# build ID (the .deb's programs are stripped, and keep their build IDs).
+# build ID (the .deb's programs are stripped, and keep their build IDs). A build without
+# debug information (Release) has none to give, and gets no such package.
 # (CPack's own CPACK_DEBIAN_DEBUGINFO_PACKAGE writes the temporary directory's paths into
 # md5sums and leaves the copyright file out, which lintian counts as errors.)
 
@@ -26,8 +27,21 @@ set(out ${CPACK_PACKAGE_DIRECTORY})
 set(root ${CPACK_TOPLEVEL_DIRECTORY}/dbgsym)
 file(REMOVE_RECURSE ${root})
 
-set(ids "")
+set(programs "")
 foreach(program IN LISTS CPACK_XLT_PROGRAMS)
+  execute_process(COMMAND ${XLT_READELF} -S -W ${program}
+                  OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+  if(sections MATCHES " \\.debug_info ")
+    list(APPEND programs ${program})
+  endif()
+endforeach()
+if(NOT programs)
+  message(STATUS "- no package of debug information: the programs are built without it")
+  return()
+endif()
+
+set(ids "")
+foreach(program IN LISTS programs)
   execute_process(COMMAND ${XLT_READELF} -n ${program}
                   OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
   if(NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the Debian package and its xlt-dbgsym with cpack and judges them with lintian,
+# Builds the Debian package (and its xlt-dbgsym) with cpack and judges them with lintian,
 # which must find no error, no warning and no missing hardening (the hardening tags are
 # only notes, so the notes are shown too). Overrides in the package itself, each with
 # its reason, count.
@@ -27,13 +27,15 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root" > "$root/cpack.log" 
   exit 1
 }
 deb=$(ls "$root"/*.deb)
-ddeb=$(ls "$root"/*.ddeb)
+# xlt-dbgsym, where the build has debug information to put in it.
+ddeb=$(ls "$root"/*.ddeb 2> /dev/null || true)
 # lintian's status tells nothing of warnings by default; its report does. The package
 # and its debug information are judged together, as the one refers to the other.
-lintian --display-info "$deb" "$ddeb" > "$root/lintian.txt" 2> "$root/lintian.err" || true
+# shellcheck disable=SC2086
+lintian --display-info "$deb" $ddeb > "$root/lintian.txt" 2> "$root/lintian.err" || true
 cat "$root/lintian.txt"
 if grep -q -e '^E: ' -e '^W: ' -e ' hardening-' "$root/lintian.txt"; then
-  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb") or $(basename "$ddeb")" >&2
+  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb")${ddeb:+ or $(basename "$ddeb")}" >&2
   exit 1
 fi
 if grep -v -x 'running with root privileges is not recommended!' "$root/lintian.err" | grep -q .; then
@@ -55,4 +57,4 @@ for program in trline trbyte trpipe xltgen; do
     exit 1
   }
 done
-echo "lintian: $(basename "$deb") and $(basename "$ddeb") have no error, warning or hardening note"
+echo "lintian finds no error, warning or hardening note in $(basename "$deb")${ddeb:+ and $(basename "$ddeb")}"
