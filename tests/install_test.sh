@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the build tree into a temporary root as a package would (DESTDIR, prefix
-# /usr) and runs the installed programs on the installed tables. Where dpkg-deb is at
-# hand, it also builds the .deb with cpack, checks what it holds, unpacks it with
-# dpkg -x and runs the unpacked programs, and installs it into an empty dpkg root and
-# removes it again, which must leave nothing behind.
+# /usr) and runs the installed programs on the installed tables, and checks that an
+# install with --strip strips them. Where dpkg-deb is at hand, it also builds the .deb
+# and, for a build with debug information, its xlt-dbgsym with cpack, checks what they
+# hold (stripped programs, and their debug information by build ID), unpacks the .deb with dpkg -x and runs the unpacked
+# programs, and installs both into an empty dpkg root and removes them again, which must
+# leave nothing behind.
 #   tests/install_test.sh BUILD_DIR
 set -eu
 build=$(realpath "$1")
@@ -48,6 +50,16 @@ for program in trline trbyte xltgen; do
 done
 run_installed "$root/staged"
 
+# Fails unless the program holds no symbol table and no debug information.
+stripped() {
+  ! readelf -S -W "$1" | grep -q -e ' \.symtab ' -e ' \.debug_'
+}
+DESTDIR="$root/stripped" cmake --install "$build" --prefix /usr --strip > /dev/null
+for program in stripped/usr/bin/*; do
+  stripped "$program" || fail "cmake --install --strip left $program unstripped"
+done
+rm -rf stripped
+
 if ! command -v dpkg-deb > /dev/null 2>&1; then
   echo "dpkg-deb is missing: the package is not built"
   exit 0
@@ -71,12 +83,44 @@ DESTDIR="$root/staged" cmake --install "$build" --prefix /usr --component debian
 cmp -s staged.txt unpacked.txt || fail "the package differs from the installation: $(diff staged.txt unpacked.txt)"
 run_installed "$root/unpacked"
 
+# The package's programs are stripped. Where the build has debug information, xlt-dbgsym
+# holds it for each program (the symbols and the lines) under its build ID; a build
+# without it gets no xlt-dbgsym.
+ddeb=$(ls "$root"/package/xlt-dbgsym_*.ddeb 2> /dev/null || true)
+packages="$deb"
+if readelf -S -W "$build/trline" | grep -qF ' .debug_info '; then
+  [ -n "$ddeb" ] || fail "cpack made no xlt-dbgsym"
+  [ "$(dpkg-deb -f "$ddeb" Depends)" = "xlt (= $(dpkg-deb -f "$deb" Version))" ] ||
+    fail "xlt-dbgsym depends on $(dpkg-deb -f "$ddeb" Depends)"
+  dpkg -x "$ddeb" "$root/dbgsym"
+  packages="$deb $ddeb"
+else
+  [ -z "$ddeb" ] || fail "cpack made xlt-dbgsym of a build without debug information"
+fi
+for program in unpacked/usr/bin/*; do
+  stripped "$program" || fail "the package's $program is not stripped"
+  [ -n "$ddeb" ] || continue
+  id=$(readelf -n "$program" | sed -n 's/^ *Build ID: //p')
+  debug=$(printf '%s' "$id" | sed 's|^\(..\)\(.*\)$|dbgsym/usr/lib/debug/.build-id/\1/\2.debug|')
+  [ -n "$id" ] && [ -f "$debug" ] || fail "xlt-dbgsym holds nothing for $program (build ID '$id')"
+  sections=$(readelf -S -W "$debug")
+  for section in .symtab .debug_info; do
+    echo "$sections" | grep -qF " $section " || fail "xlt-dbgsym's $debug lacks $section"
+  done
+done
+
 # Install into an empty dpkg database and remove again.
 mkdir -p system/var/lib/dpkg/info system/var/lib/dpkg/updates
 touch system/var/lib/dpkg/status
-dpkg --root="$root/system" --force-not-root --force-depends -i "$deb" > dpkg.log 2>&1 ||
+# shellcheck disable=SC2086
+dpkg --root="$root/system" --force-not-root --force-depends -i $packages > dpkg.log 2>&1 ||
   fail "dpkg -i: $(cat dpkg.log)"
 [ -x system/usr/bin/trline ] || fail "dpkg -i installed no trline"
+if [ -n "$ddeb" ]; then
+  [ -n "$(find system/usr/lib/debug -name '*.debug')" ] || fail "dpkg -i installed no debug information"
+  dpkg --root="$root/system" --force-not-root -r xlt-dbgsym > dpkg.log 2>&1 ||
+    fail "dpkg -r xlt-dbgsym: $(cat dpkg.log)"
+fi
 dpkg --root="$root/system" --force-not-root -r xlt > dpkg.log 2>&1 || fail "dpkg -r: $(cat dpkg.log)"
 left=$(cd system && find . -path ./var -prune -o -print | grep -v '^\.$' || true)
 [ -z "$left" ] || fail "dpkg -r left behind: $left"

@@ -1,12 +1,18 @@
 #!/bin/sh
-# Builds the Debian package with cpack and judges it with lintian, which must find no
-# error, no warning and no missing hardening (the hardening tags are only notes, so the
-# notes are shown too). Overrides in the package itself, each with its reason, count.
+# Builds the Debian package (and its xlt-dbgsym) with cpack and judges them with lintian,
+# which must find no error, no warning and no missing hardening (the hardening tags are
+# only notes, so the notes are shown too). Overrides in the package itself, each with
+# its reason, count.
 # Then checks the hardening that lintian cannot see. Skipped (77) where dpkg-deb or
-# lintian is missing.
-#   tests/lintian_test.sh BUILD_DIR
+# lintian is missing, or where the build tree makes no package to ship (the reason given
+# as the second argument: a Debug build, say, which is not fortified).
+#   tests/lintian_test.sh BUILD_DIR [WHY_NOT_TO_SHIP]
 set -eu
 build=$(realpath "$1")
+if [ -n "${2:-}" ]; then
+  echo "not a package to ship, so not judged: $2"
+  exit 77
+fi
 for tool in dpkg-deb lintian; do
   if ! command -v "$tool" > /dev/null 2>&1; then
     echo "$tool is missing: the package is not judged"
@@ -21,11 +27,15 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root" > "$root/cpack.log" 
   exit 1
 }
 deb=$(ls "$root"/*.deb)
-# lintian's status tells nothing of warnings by default; its report does.
-lintian --display-info "$deb" > "$root/lintian.txt" 2> "$root/lintian.err" || true
+# xlt-dbgsym, where the build has debug information to put in it.
+ddeb=$(ls "$root"/*.ddeb 2> /dev/null || true)
+# lintian's status tells nothing of warnings by default; its report does. The package
+# and its debug information are judged together, as the one refers to the other.
+# shellcheck disable=SC2086
+lintian --display-info "$deb" $ddeb > "$root/lintian.txt" 2> "$root/lintian.err" || true
 cat "$root/lintian.txt"
 if grep -q -e '^E: ' -e '^W: ' -e ' hardening-' "$root/lintian.txt"; then
-  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb")" >&2
+  echo "FAILED: lintian finds errors, warnings or missing hardening in $(basename "$deb")${ddeb:+ or $(basename "$ddeb")}" >&2
   exit 1
 fi
 if grep -v -x 'running with root privileges is not recommended!' "$root/lintian.err" | grep -q .; then
@@ -47,4 +57,4 @@ for program in trline trbyte trpipe xltgen; do
     exit 1
   }
 done
-echo "lintian: $(basename "$deb") has no error, warning or hardening note"
+echo "lintian finds no error, warning or hardening note in $(basename "$deb")${ddeb:+ and $(basename "$ddeb")}"

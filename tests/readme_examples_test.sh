@@ -5,7 +5,8 @@
 # that the examples name must be the one that the README's install command gives.
 #   tests/readme_examples_test.sh BUILD_DIR SOURCE_DIR            the examples
 #   tests/readme_examples_test.sh BUILD_DIR SOURCE_DIR parallel   the recipes with GNU
-#       parallel, each checked against one run; 77 (skipped) where parallel is missing
+#       parallel, each checked against one run, and what the README says of a stream in
+#       blocks; 77 (skipped) where parallel is missing
 set -eu
 build=$(realpath "$1")
 readme=$(realpath "$2")/README.md
@@ -37,7 +38,6 @@ show_table='trline x x 850.xlt /s'
 many_files='parallel trbyte {} {.}.utf t.xlt /f ::: *.txt'
 many_files_quoted='parallel -q trbyte {} {.}.utf "$xlt\437utf8.xlt" /f ::: *.txt'
 many_in_place='parallel trline {} {} t.xlt /f ::: *.txt'
-stream_blocks="parallel --pipe --keep-order --recend '\\n' trpipe t.xlt < big.txt > big.out"
 stream_one='trpipe t.xlt < big.txt > big.out'
 
 # The README's lines without their indentation; its code is indented by four blanks.
@@ -57,7 +57,7 @@ in_readme() {
 # Every command of the README's code is one of those above.
 for command in "$xlt_install" "$xlt_package" "$code_page_utf" "$code_page_latin" "$line_ends" \
   "$tabs" "$pipeline" "$in_place" "$own_table" "$show_table" "$many_files" \
-  "$many_files_quoted" "$many_in_place" "$stream_blocks" "$stream_one"; do
+  "$many_files_quoted" "$many_in_place" "$stream_one"; do
   printf '%s\n' "$command" | sed 's/^ *//'
 done > "$root/known.txt"
 while IFS= read -r line; do
@@ -67,8 +67,8 @@ done < "$root/readme_commands.txt"
 # The install that the README shows puts the tables where its xlt= line says.
 readme_prefix=${xlt_install##*--prefix }
 in_readme "$xlt_install"
-grep -qE -- "^(sudo )?cmake --install build --prefix $readme_prefix( |\$)" "$root/readme.txt" ||
-  fail "the README installs elsewhere than $readme_prefix"
+grep -qE -- "^(sudo )?cmake --install build --prefix $readme_prefix --strip( |\$)" "$root/readme.txt" ||
+  fail "the README installs elsewhere than $readme_prefix, or unstripped"
 value=$(printf '%s\n' "$xlt_install" | sed "s/^xlt='\\([^']*\\)'.*/\\1/")
 [ "$value" = "$(printf '%s/share/xlt' "$readme_prefix" | tr / '\\')" ] ||
   fail "after an install into $readme_prefix the tables are not in $value"
@@ -81,7 +81,7 @@ value=$(printf '%s\n' "$xlt_package" | sed "s/^xlt='\\([^']*\\)'.*/\\1/")
 # Our install: the prefix p below the directory of the runs, so that the tables are
 # 'p\share\xlt' (a relative DOS name, since the temporary directory's own name need not
 # be a DOS name).
-cmake --install "$build" --prefix "$root/p" > /dev/null
+cmake --install "$build" --prefix "$root/p" --strip > /dev/null
 PATH="$root/p/bin:$PATH"
 export PATH
 export TZ=UTC
@@ -127,10 +127,11 @@ if [ "$part" = examples ]; then
   ready "$tabs"
   expect_file prog.txt 'begin\r\n        x := 1;\r\nend.\r\n'
 
-  printf 'a\r\nb\n\tc\r\n' > mixed.txt
+  # CR LF and LF become CR LF; a CR alone stays, as the README says.
+  printf 'a\r\nb\n\tc\r\nd\re\n' > mixed.txt
   rm dos.txt
   run "$pipeline" w
-  expect_file dos.txt 'a\r\nb\r\n        c\r\n'
+  expect_file dos.txt 'a\r\nb\r\n        c\r\nd\re\r\n'
 
   # An odd second, which the DOS date stamp keeps as the even one before it.
   printf '\223Hi\224 \226 \205\r\n' > notes.txt
@@ -190,8 +191,10 @@ for source in f*.txt; do
 done
 [ ! -e 'xltwrk$$.tmp' ] || fail "$many_in_place left the work file"
 
-# A stream of some 3 MB, so about three blocks of parallel's 1 MB: CR LF and LF lines,
-# tabs, blanks before the line end, lines that begin with A.
+# One trpipe on a large stream, as the README writes it, and the same in blocks, which
+# give its bytes where the README says they do. A stream of some 3 MB, so about three
+# blocks of parallel's 1 MB: CR LF and LF lines, tabs, blanks before the line end, lines
+# that begin with A.
 cd "$root/stream"
 awk 'BEGIN {
   for (i = 0; i < 160000; i++) {
@@ -207,7 +210,7 @@ for rows in '13 10|10' '32 10|10' '10|13 10' '65 32|-1' '9|10 62 10'; do
   printf '%s\r\n%s\r\n' "${rows%|*}" "${rows#*|}" > t.xlt
   run "$stream_one" stream
   mv big.out one.out
-  run "$stream_blocks" stream
+  parallel --pipe --keep-order --recend '\n' trpipe t.xlt < big.txt > big.out 2> /dev/null
   cmp -s one.out big.out || fail "$rows: the blocks differ from one trpipe"
   cmp -s big.txt big.out && fail "$rows translated nothing"
   # Blocks of 1 KB: some 100 ends of blocks, half of them just after a CR LF.
@@ -226,4 +229,4 @@ printf '9\r\n32\r\n' > t.xlt
 trpipe t.xlt < ctrlz.txt > one.out 2> /dev/null
 parallel --pipe --keep-order --recend '\n' --block 1k trpipe t.xlt < ctrlz.txt > blocks.out 2> /dev/null
 [ "$(wc -c < one.out)" -lt "$(wc -c < blocks.out)" ] || fail "after a Ctrl-Z the blocks stop as one trpipe does"
-echo "the README's recipes with parallel give what one run gives"
+echo "the README's recipes with parallel give what one run gives, and blocks of a stream where it says"

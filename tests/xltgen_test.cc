@@ -20,7 +20,7 @@ TEST(Xltgen, ReportsOnStandardErrorAndFailsWithStatusOne) {
        "xltgen: iconv does not know the character set NO-SUCH-SET (iconv -l lists those it "
        "knows)\n"},
       {{"--for", "trpipe", "--unmappable", "63", "CP437", "ISO-8859-1"},
-       "xltgen: trpipe takes exactly one translation a table, and this one needs 128 "
+       "xltgen: a table for trpipe holds one translation, and this one needs 128 "
        "translations (--for trline or --for trbyte can take them)\n"},
       {{"--for", "trbyte", "UTF-8", "CP437"},
        "xltgen: trbyte matches single bytes, but the from-string of U+00C7 has 2 bytes "

@@ -60,7 +60,7 @@ void CheckTrbyte(const Table& table) {
 void CheckTrpipe(const Table& table) {
   const size_t n = table.translations.size();
   if (n != 1) {
-    throw Failure("trpipe takes exactly one translation a table, and this one needs " +
+    throw Failure("a table for trpipe holds one translation, and this one needs " +
                   Count(n, "translation") +
                   (n == 0 ? "" : " (--for trline or --for trbyte can take them)"));
   }
