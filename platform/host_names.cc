@@ -167,8 +167,17 @@ FoundOnPath FindOnPath(std::string_view name) {
       if (!cwdKnown) continue;
       hostDirectory = Join(cwd, directory);
     }
+    // The directory is a name like any other: spelled as PATH has it, else in another case.
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < hostDirectory.size();) {
+      size_t end = hostDirectory.find('/', start);
+      if (end == std::string::npos) end = hostDirectory.size();
+      if (end > start) parts.push_back(hostDirectory.substr(start, end - start));
+      start = end + 1;
+    }
+    parts.emplace_back(name);
     int error = 0;
-    std::shared_ptr<const HostDirectory> opened = OpenHostDirectory(hostDirectory, &error);
+    std::shared_ptr<const HostDirectory> opened = OpenDirectoryOf(parts, &error);
     if (!opened) continue;
     BoundFile found = BindEntry(std::move(opened), std::string(name));
     if (IsRegularFile(found)) return {String255(dos), std::move(found)};

@@ -180,6 +180,14 @@ TEST(FindOnPath, TakesRegularFilesInThePathsOwnDirectoriesOnly) {
     EXPECT_EQ(found.name.view(), platform::DosDirectoryFor(dir.HostPath("tools")) + "\\t.xlt");
     EXPECT_EQ(HostPathOf(found.file), dir.HostPath("tools/t.xlt"));
   }
+  {
+    // A directory of PATH in another letter case is found as every other name is.
+    dir.Write("Tables/TrPipe.Xlt", "");
+    ScopedPath path(dir.HostPath("TABLES"));
+    const platform::FoundOnPath found = platform::FindOnPath("trpipe.xlt");
+    EXPECT_EQ(found.name.view(), platform::DosDirectoryFor(dir.HostPath("TABLES")) + "\\trpipe.xlt");
+    EXPECT_EQ(HostPathOf(found.file), dir.HostPath("Tables/TrPipe.Xlt"));
+  }
   ScopedPath path(dir.HostPath("x;y"));
   EXPECT_EQ(platform::FindOnPath("t.xlt").name.view(), "");
   dir.Write("t.xlt", "");

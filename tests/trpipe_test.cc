@@ -194,7 +194,7 @@ TEST(Trpipe, FindsTheGivenTableOrTheDefaultInTheCurrentDirectoryThenAlongPath) {
   const std::string notFoundAtPath =
       "THE DEFAULT TRANSLATION TABLE trpipe.xlt NOT FOUND AT PATH\r\n\a";
   struct Case {
-    std::vector<std::string> files;  // of cwd.xlt, tables.xlt, more.xlt, t.xlt, sub/
+    std::vector<std::string> files;  // of cwd.xlt, tables.xlt, Tables, more.xlt, t.xlt, sub/
     std::vector<std::string> path;   // sandbox directories, or "<unset>"
     std::vector<std::string> args;
     std::string console;  // the refusal, or empty for the display of the table found
@@ -204,6 +204,7 @@ TEST(Trpipe, FindsTheGivenTableOrTheDefaultInTheCurrentDirectoryThenAlongPath) {
       {{"t.xlt"}, {}, {"t.xlt", "other.xlt"}, "", Numbers({71, 72})},  // the first name counts
       {{"cwd", "tables"}, {"tables"}, {}, "", Numbers({65, 66})},
       {{"tables", "more"}, {"missing", "tables", "more"}, {}, "", Numbers({67, 68})},
+      {{"Tables"}, {"TABLES"}, {}, "", Numbers({67, 68})},  // PATH in another letter case
       {{"more", "dir"}, {"more"}, {}, "", Numbers({69, 70})},  // a directory is no table
       {{"t.xlt"}, {"missing"}, {}, notFoundAtPath, ""},
       {{"t.xlt"}, {"<unset>"}, {}, notFoundAtPath, ""},
@@ -218,6 +219,7 @@ TEST(Trpipe, FindsTheGivenTableOrTheDefaultInTheCurrentDirectoryThenAlongPath) {
     for (const std::string& file : c.files) {
       if (file == "cwd") box.Write("trpipe.xlt", "65\r\n66\r\n");
       if (file == "tables") box.Write("tables/trpipe.xlt", "67\r\n68\r\n");
+      if (file == "Tables") box.Write("Tables/TrPipe.Xlt", "67\r\n68\r\n");
       if (file == "more") box.Write("more/trpipe.xlt", "69\r\n70\r\n");
       if (file == "t.xlt") box.Write("t.xlt", "71\r\n72\r\n");
       if (file == "dir") {
