@@ -142,8 +142,9 @@ off_t HostFileSize(const std::string& path);
 /// True when the entry is the new file of an in-place run of `name`, as a run that is
 /// killed during its copy back may leave it: ".NAME.xltnew-XXXXXX".
 inline bool IsNewFileOf(std::string_view entry, std::string_view name) {
-  const std::string stem = "." + std::string(name) + ".xltnew-";
-  return entry.starts_with(stem) && entry.size() == stem.size() + 6;
+  constexpr std::string_view kMark = ".xltnew-";
+  return entry.size() == 1 + name.size() + kMark.size() + 6 && entry.starts_with('.') &&
+         entry.substr(1, name.size()) == name && entry.substr(1 + name.size()).starts_with(kMark);
 }
 
 /// The text of a run with the full lower-case DOS path of the sandbox replaced by "~\",
