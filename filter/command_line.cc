@@ -29,26 +29,20 @@ FilterSwitches ParseSwitches(const common::Messages& messages, std::span<char* c
   for (const char* param : params) {
     const std::string lower = platform::LowerCase(param);
     if (lower.empty() || lower[0] != '/') continue;
-    if (lower == "/f") {
-      switches.force = true;
-    } else if (lower == "/p") {
-      switches.pause = true;
-    } else if (lower == "/m") {
-      switches.more = true;
-    } else if (lower == "/s") {
-      switches.show = true;
-    } else if (lower == "/n") {
-      switches.noCrt = true;
-    } else if (lower == "/k") {
-      switches.keepDate = true;
-    } else {
-      const common::Messages unchecked = messages.Unchecked();
-      common::EndLine(unchecked);
-      common::WriteLine(unchecked, "Invalid parameter ", param);
-      common::EndLine(unchecked);
-      showUsage(unchecked);
-      platform::EndRun();
+    const SwitchDefinition* known = nullptr;
+    for (const SwitchDefinition& definition : kFilterSwitches) {
+      if (lower.size() == 2 && lower[1] == definition.letter) known = &definition;
     }
+    if (known) {
+      switches.*known->setting = true;
+      continue;
+    }
+    const common::Messages unchecked = messages.Unchecked();
+    common::EndLine(unchecked);
+    common::WriteLine(unchecked, "Invalid parameter ", param);
+    common::EndLine(unchecked);
+    showUsage(unchecked);
+    platform::EndRun();
   }
   return switches;
 }

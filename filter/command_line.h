@@ -13,12 +13,39 @@ namespace filter {
 
 /// The switches of trline and trbyte.
 struct FilterSwitches {
-  bool force = false;     // /f: overwrite without asking
-  bool keepDate = false;  // /k: the destination gets the source's date stamp
-  bool more = false;      // /m: pause after every screen of console output
-  bool noCrt = false;     // /n: console output through standard output
-  bool pause = false;     // /p: pause for a disk change
-  bool show = false;      // /s: show the table instead of translating
+  bool force = false;
+  bool keepDate = false;
+  bool more = false;
+  bool noCrt = false;
+  bool pause = false;
+  bool show = false;
+};
+
+/// A switch: its letter after "/" (in either case), the setting it turns on, and what
+/// it does. Both programs take every one; trbyte, whose console is no destination,
+/// takes /m and /n and does nothing with them.
+struct SwitchDefinition {
+  char letter;
+  bool FilterSwitches::*setting;
+  std::string_view meaning;
+};
+
+/// The switches of trline and trbyte, in the order their usage lists them.
+inline constexpr SwitchDefinition kFilterSwitches[] = {
+    {'f', &FilterSwitches::force, "overwrite an existing destination without asking"},
+    {'k', &FilterSwitches::keepDate, "the destination gets the source's date stamp"},
+    {'m', &FilterSwitches::more, "pause after every screen of console output"},
+    {'n', &FilterSwitches::noCrt, "console output through standard output"},
+    {'p', &FilterSwitches::pause, "pause for a disk change"},
+    {'s', &FilterSwitches::show, "show the table instead of translating"},
+};
+
+/// How the translated text reaches the console, the one output the switches shape.
+struct ConsoleOutput {
+  /// /m: a pause after every screenful.
+  bool paged = false;
+  /// /n: through standard output with the messages, not straight to the console.
+  bool throughStandardOutput = false;
 };
 
 /// A file of the run: its name as the messages show it (as typed, and once checked its

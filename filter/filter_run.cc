@@ -118,8 +118,9 @@ int64_t TranslateAndReplace(const common::Messages& messages, const FilterProgra
       }
     }
     inPlace->translationBegun = destination.workFileUsed;
+    const ConsoleOutput console{.paged = switches.more, .throughStandardOutput = switches.noCrt};
     Translation translation = OpenTranslation(
-        messages, table, switches, names->source, names->destination,
+        messages, table, console, names->source, names->destination,
         destination.workFileUsed ? &inPlace->workFile : nullptr, destination.isFile);
     const int64_t rows = program.translate(translation);
     // Once the work file is whole, a signal that would end the run waits until the copy

@@ -37,12 +37,12 @@ void Translation::CheckDestinationClosed(int closeResult) const {
 }
 
 Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const FilterSwitches& switches, const NamedFile& source,
+                            const ConsoleOutput& console, const NamedFile& source,
                             NamedFile& destination, platform::WorkFile* workFile,
                             bool destinationIsFile) {
   Translation translation{.messages = messages,
                           .table = table,
-                          .switches = switches,
+                          .console = console,
                           .sourceName = source.name,
                           .destinationName = destination.name,
                           .destinationFile = &destination.file,
@@ -52,7 +52,7 @@ Translation OpenTranslation(const common::Messages& messages, const table::Trans
   platform::GetStamp(translation.source, &translation.sourceStamp);
   platform::xCheck(platform::ReadState(translation.source, &translation.sourceRead));
   translation.destination = CreateDestination(messages, destination, workFile, destinationIsFile,
-                                              !switches.noCrt);
+                                              !console.throughStandardOutput);
   return translation;
 }
 

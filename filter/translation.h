@@ -20,7 +20,8 @@ namespace filter {
 struct Translation {
   const common::Messages& messages;
   const table::TranslationTable& table;
-  const FilterSwitches& switches;
+  /// How the text reaches the console, where the destination is CON.
+  ConsoleOutput console;
   /// The source, open for reading from its start, and its name in the messages.
   platform::DosFile source{};
   std::string_view sourceName;
@@ -53,7 +54,7 @@ struct Translation {
 /// error), or standard output with /n. A destination that cannot be created ends the run
 /// with "FILE ACCESS TO ... DENIED" and the reason.
 Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const FilterSwitches& switches, const NamedFile& source,
+                            const ConsoleOutput& console, const NamedFile& source,
                             NamedFile& destination, platform::WorkFile* workFile,
                             bool destinationIsFile);
 

@@ -35,11 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string messages;
   {
     testing_support::CapturedMessages captured;
-    const filter::FilterSwitches switches;
     const filter::NamedFile sourceFile = filter::NamedFile::Bind(dir.DosPrefix() + "src.bin");
     filter::NamedFile destination = filter::NamedFile::Bind(dir.DosPrefix() + "dst.bin");
     filter::Translation translation = filter::OpenTranslation(
-        captured.messages(), *table, switches, sourceFile, destination, nullptr, true);
+        captured.messages(), *table, {}, sourceFile, destination, nullptr, true);
     trbyte::TranslateBytes(translation);
     messages = captured.Text();
   }

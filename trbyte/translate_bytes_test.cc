@@ -26,11 +26,10 @@ std::string Model(const table::TranslationTable& t, const std::string& source) {
 
 // Translates src.bin into dst.bin.
 void TranslateFiles(const common::Messages& messages, const table::TranslationTable& t) {
-  const filter::FilterSwitches switches;
   const filter::NamedFile source = filter::NamedFile::Bind("src.bin");
   filter::NamedFile destination = filter::NamedFile::Bind("dst.bin");
   filter::Translation translation =
-      filter::OpenTranslation(messages, t, switches, source, destination, nullptr, true);
+      filter::OpenTranslation(messages, t, {}, source, destination, nullptr, true);
   trbyte::TranslateBytes(translation);
 }
 

@@ -48,7 +48,7 @@ int64_t TranslateLines(filter::Translation& t) {
   platform::TextOut out(std::move(t.destination), outBuffer,
                         console ? platform::Flushing::kEachLine : platform::Flushing::kWhenFull);
   const LineTranslator translator(t.table);
-  const bool paging = !t.destinationIsFile && t.switches.more;
+  const bool paging = !t.destinationIsFile && t.console.paged;
   // A table that is one byte map and leaves the line ends alone maps every whole line
   // that stands in the input buffer at once, where nothing shows line by line.
   const ByteMap* const map = translator.OnlyMap();
@@ -59,7 +59,7 @@ int64_t TranslateLines(filter::Translation& t) {
   // before each message, so that a reader sees them in the order the run made them.
   const bool sharesMessages =
       !t.destinationIsFile &&
-      (t.switches.noCrt ||
+      (t.console.throughStandardOutput ||
        platform::HandlesShareOneFile(platform::kConsoleOutput, platform::kStandardOutput));
   auto passOnBeforeMessage = [&] {
     if (sharesMessages) platform::xCheck(out.Flush());

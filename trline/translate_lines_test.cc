@@ -37,11 +37,10 @@ Outcome Translate(FaultyDisk& disk) {
   {
     platform::ScopedHost installed(disk);
     try {
-      const filter::FilterSwitches switches;
       const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
       filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
       filter::Translation translation = filter::OpenTranslation(
-          captured.messages(), *table, switches, sourceFile, destination, nullptr, true);
+          captured.messages(), *table, {}, sourceFile, destination, nullptr, true);
       trline::TranslateLines(translation);
     } catch (const platform::RunEnded& end) {
       EXPECT_EQ(end.exitCode, 0);
@@ -90,11 +89,10 @@ Outcome TranslateText(const std::string& source, const table::TranslationTable& 
   dir.Write("a.txt", source);
   Outcome outcome;
   try {
-    const filter::FilterSwitches switches;
     const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
     filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
     filter::Translation translation = filter::OpenTranslation(
-        captured.messages(), table, switches, sourceFile, destination, nullptr, true);
+        captured.messages(), table, {}, sourceFile, destination, nullptr, true);
     *rows = trline::TranslateLines(translation);
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.exitCode, 0);
