@@ -39,7 +39,7 @@ platform::WaitingFor SayWaiting(const common::Messages& messages, std::string_vi
 // true when an earlier run left it behind. A name that cannot be the work file (a link,
 // a directory, a file of someone else, a directory that may not be written) ends the run
 // with the refusal the translation would have met.
-bool ClaimWorkFile(const common::Messages& messages, const NamedFile& workFile,
+bool ClaimWorkFileOrEnd(const common::Messages& messages, const NamedFile& workFile,
                    InPlace* inPlace, bool* waited) {
   const int error = inPlace->workFile.Claim(workFile.file, SayWaiting(messages, workFile.name),
                                             &inPlace->workFileLeftBehind, waited);
@@ -57,17 +57,6 @@ void ConfirmOrEnd(const common::Messages& messages, std::string_view question, b
 }
 
 }  // namespace
-
-common::Messages BindStandardStreams(StandardStreams& streams) {
-  streams.out.Attach(platform::DosFile::Standard(platform::kStandardOutput), streams.buffer,
-                     platform::Flushing::kEachLine);
-  return common::Messages(streams.out, common::IoCheck::kOn);
-}
-
-void PauseForDiskChange(const common::Messages& messages) {
-  common::Write(messages, "Change the disk if necessary, ");
-  common::PauseForEnter(messages);
-}
 
 Destination CheckDestination(const common::Messages& messages, const NamedFile& source,
                              NamedFile* destination, bool force, InPlaceCheck inPlaceCheck,
@@ -97,7 +86,7 @@ Destination CheckDestination(const common::Messages& messages, const NamedFile& 
   if (result.workFileUsed) {
     // Another run rewriting the same file, from any directory, goes first.
     inPlace->sourceLock.Take(source.file, SayWaiting(messages, source.name), &result.waited);
-    exists = ClaimWorkFile(messages, *destination, inPlace, &result.waited);
+    exists = ClaimWorkFileOrEnd(messages, *destination, inPlace, &result.waited);
   } else {
     int code = 0;
     exists = common::CanOpenFile(destination->file, &code);

@@ -1,5 +1,5 @@
-// Where the output goes, and the protection of existing files: the message stream,
-// the disk-change pause, and the destination check with its questions and the work file.
+// Where the output goes, and the protection of existing files: the destination check
+// with its questions, and the switch to the work file when the source is the destination.
 #pragma once
 
 #include <string_view>
@@ -7,25 +7,11 @@
 #include "common/messages.h"
 #include "filter/command_line.h"
 #include "filter/in_place.h"
-#include "platform/text_out.h"
 
 namespace filter {
 
 /// The work file that takes the translation when source and destination are one file.
 inline constexpr std::string_view WorkFileName = "xltwrk$$.tmp";
-
-/// The program's message stream on standard output, with its buffer.
-struct StandardStreams {
-  char buffer[4096];
-  platform::TextOut out;
-};
-
-/// Binds the message stream to standard output (answers come from standard input) and
-/// returns it, under the I/O check.
-common::Messages BindStandardStreams(StandardStreams& streams);
-
-/// "Change the disk if necessary, " and the pause prompt; returns after a line.
-void PauseForDiskChange(const common::Messages& messages);
 
 /// What the destination check decided.
 struct Destination {

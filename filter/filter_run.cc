@@ -9,6 +9,7 @@
 #include "common/file_probe.h"
 #include "common/prompts.h"
 #include "filter/command_line.h"
+#include "filter/console.h"
 #include "filter/destination.h"
 #include "filter/in_place.h"
 #include "filter/report.h"
@@ -18,8 +19,8 @@
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
-#include "platform/run.h"
 #include "platform/held_signals.h"
+#include "platform/run.h"
 #include "platform/same_file.h"
 #include "platform/text_out.h"
 #include "table/display.h"
@@ -48,7 +49,7 @@ void RefuseStandardOutputAsDataFile(const FilterNames& names) {
 
 // Banner, usage or help, the names and switches, the table checked, loaded and with /s
 // shown; returns the names of a run that goes on, the table's as a full lower-case path.
-FilterNames ReadCommandLine(const common::Messages& messages, const FilterProgram& program,
+FilterNames ReadCommandLineOrEnd(const common::Messages& messages, const FilterProgram& program,
                             std::span<char* const> params, FilterSwitches* switches,
                             table::TranslationTable* table) {
   common::WriteBanner(messages, program.title, program.version, program.date,
@@ -92,8 +93,9 @@ FileFacts FactsOf(const NamedFile& file) {
   return {file.name, GetFileSize(file.file), GetFileStamp(file.file)};
 }
 
-// The source check of the program: the name, the probe and, for trline, the text test.
-void CheckSource(const common::Messages& messages, const FilterProgram& program,
+// The source check of the program: the name, the probe and, for trline, the text test;
+// a refusal ends the run.
+void CheckSourceOrEnd(const common::Messages& messages, const FilterProgram& program,
                  NamedFile* source) {
   (program.text ? CheckTextSource : CheckBinarySource)(messages, source,
                                                        program.consoleSourceRefusal);
@@ -110,7 +112,7 @@ int64_t TranslateAndReplace(const common::Messages& messages, const FilterProgra
     if (destination.waited) {
       // Another run had the source or the work file meanwhile: what it left is what is
       // checked, reported and read.
-      CheckSource(messages, program, &names->source);
+      CheckSourceOrEnd(messages, program, &names->source);
       if (program.text) {
         RefuseTextThatGoesOnAfterItsEnd(messages, names->source);
       } else {
@@ -154,12 +156,12 @@ void RunFileFilter(const FilterProgram& program, int argc, char** argv) {
   const common::Messages messages = BindStandardStreams(streams);
   auto table = std::make_unique<table::TranslationTable>();
   FilterSwitches switches;
-  FilterNames names = ReadCommandLine(
+  FilterNames names = ReadCommandLineOrEnd(
       messages, program, std::span<char* const>(argv + 1, argc - 1), &switches, table.get());
 
   CheckDuplicateNames(messages, names.source.name, names.destination.name, names.table.name);
   if (switches.pause) PauseForDiskChange(messages);
-  CheckSource(messages, program, &names.source);
+  CheckSourceOrEnd(messages, program, &names.source);
   // trbyte's report shows the source as it was before the run.
   FileFacts source = program.text ? FileFacts{} : FactsOf(names.source);
 

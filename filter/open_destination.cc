@@ -21,7 +21,7 @@ void ReportRefusal(const common::Messages& messages, std::string_view name, int 
   }
 }
 
-platform::DosFile CreateDestination(const common::Messages& messages, NamedFile& destination,
+platform::DosFile CreateDestinationOrEnd(const common::Messages& messages, NamedFile& destination,
                                     platform::WorkFile* workFile, bool destinationIsFile,
                                     bool directScreen) {
   common::FlushMessages(messages);

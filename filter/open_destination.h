@@ -18,7 +18,7 @@ void ReportRefusal(const common::Messages& messages, std::string_view name, int 
 /// given, else the bound file or device, the console (standard error) for CON, or
 /// standard output for CON without direct screen output (/n). A refusal writes its
 /// messages and ends the run.
-platform::DosFile CreateDestination(const common::Messages& messages, NamedFile& destination,
+platform::DosFile CreateDestinationOrEnd(const common::Messages& messages, NamedFile& destination,
                                     platform::WorkFile* workFile, bool destinationIsFile,
                                     bool directScreen);
 

@@ -25,8 +25,9 @@ using common::WriteLine;
   platform::EndRun();
 }
 
-// Steps shared by both source checks; returns after a successful probe.
-void CheckSource(const common::Messages& messages, NamedFile* source,
+// Steps shared by both source checks; returns after a successful probe, ends the run
+// after a refusal.
+void CheckSourceOrEnd(const common::Messages& messages, NamedFile* source,
                  std::string_view consoleRefusal, bool textTest) {
   platform::String255& name = source->name;
   if (!common::ValidateFileName(messages, name)) BeepAndEnd(messages);
@@ -129,12 +130,12 @@ void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, const Nam
 
 void CheckTextSource(const common::Messages& messages, NamedFile* source,
                      std::string_view consoleRefusal) {
-  CheckSource(messages, source, consoleRefusal, /*textTest=*/true);
+  CheckSourceOrEnd(messages, source, consoleRefusal, /*textTest=*/true);
 }
 
 void CheckBinarySource(const common::Messages& messages, NamedFile* source,
                        std::string_view consoleRefusal) {
-  CheckSource(messages, source, consoleRefusal, /*textTest=*/false);
+  CheckSourceOrEnd(messages, source, consoleRefusal, /*textTest=*/false);
 }
 
 }  // namespace filter

@@ -51,8 +51,8 @@ Translation OpenTranslation(const common::Messages& messages, const table::Trans
   platform::xCheck(platform::OpenForReading(source.file, &translation.source));
   platform::GetStamp(translation.source, &translation.sourceStamp);
   platform::xCheck(platform::ReadState(translation.source, &translation.sourceRead));
-  translation.destination = CreateDestination(messages, destination, workFile, destinationIsFile,
-                                              !console.throughStandardOutput);
+  translation.destination = CreateDestinationOrEnd(messages, destination, workFile,
+                                                   destinationIsFile, !console.throughStandardOutput);
   return translation;
 }
 
