@@ -93,127 +93,147 @@ RunResult Sandbox::Run(std::string_view program, std::vector<std::string> args,
   return Run(program, options);
 }
 
-RunResult Sandbox::Run(std::string_view program, const RunOptions& options) const {
-  bool anyTerminal = options.terminalInput || options.terminalOutput || options.terminalError;
+namespace {
+
+// The channels between the tests and a program: a pseudo-terminal where a handle is on
+// one, pipes for the others. The parent's ends are non-blocking.
+struct Channels {
   int master = -1, slave = -1;
-  if (anyTerminal) {
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    // Bytes exactly as written (no LF to CR LF on output), no echo of typed answers,
-    // line input as a person's terminal gives it.
-    struct termios mode;
-    tcgetattr(slave, &mode);
-    mode.c_oflag &= ~OPOST;
-    mode.c_lflag &= ~(ECHO | ECHONL);
-    mode.c_lflag |= ICANON;
-    tcsetattr(slave, TCSANOW, &mode);
-  }
-  int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-  if (!options.terminalInput && pipe(inPipe) != 0) throw std::runtime_error("pipe");
-  if (!options.terminalOutput && options.outputFile.empty() && pipe(outPipe) != 0) {
-    throw std::runtime_error("pipe");
-  }
-  if (!options.terminalError && pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
 
-  std::string programPath = ProgramPath(program);
-  std::vector<std::string> argv = {std::string(program)};
-  argv.insert(argv.end(), options.args.begin(), options.args.end());
-  // All that the child needs is made here: tests start runs from several threads at once,
-  // and a child that allocates memory can wait for good on a lock that another thread
-  // held when it forked (the sanitizers' allocator is not made safe across fork).
-  std::vector<char*> cargs;
-  for (std::string& a : argv) cargs.push_back(a.data());
-  cargs.push_back(nullptr);
-  const std::string directory = options.directory.empty() ? path() : HostPath(options.directory);
-  std::vector<std::string> environment;
-  const bool ownPath = !options.path.empty();
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view variable = *entry;
-    if (variable.starts_with("TZ=") || (ownPath && variable.starts_with("PATH="))) continue;
-    environment.emplace_back(variable);
-  }
-  if (ownPath && options.path != "<unset>") environment.push_back("PATH=" + options.path);
-  environment.push_back("TZ=UTC0");  // date stamps and clocks the tests can predict
-  std::vector<char*> cenvironment;
-  for (std::string& variable : environment) cenvironment.push_back(variable.data());
-  cenvironment.push_back(nullptr);
-
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (anyTerminal) {
-      setsid();
-      ioctl(slave, TIOCSCTTY, 0);
-    }
-    if (!options.inputFile.empty()) {
-      int fd = open(options.inputFile.c_str(), O_RDONLY);
-      dup2(fd, 0);
-      close(fd);
-    } else {
-      dup2(options.terminalInput ? slave : inPipe[0], 0);
-    }
-    if (!options.outputFile.empty()) {
-      const int mode = options.appendOutput ? O_APPEND : O_TRUNC;
-      int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | mode, 0644);
-      dup2(fd, 1);
-      close(fd);
-    } else {
-      dup2(options.terminalOutput ? slave : outPipe[1], 1);
-    }
-    dup2(options.errorToOutput ? 1 : options.terminalError ? slave : errPipe[1], 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    for (const auto& [number, file] : options.filesOnDescriptors) {
-      int fd = open(file.c_str(), O_RDONLY);
-      if (fd != number) {
-        dup2(fd, number);
-        close(fd);
+  explicit Channels(const RunOptions& options) {
+    if (options.terminalInput || options.terminalOutput || options.terminalError) {
+      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
       }
+      // Bytes exactly as written (no LF to CR LF on output), no echo of typed answers,
+      // line input as a person's terminal gives it.
+      struct termios mode;
+      tcgetattr(slave, &mode);
+      mode.c_oflag &= ~OPOST;
+      mode.c_lflag &= ~(ECHO | ECHONL);
+      mode.c_lflag |= ICANON;
+      tcsetattr(slave, TCSANOW, &mode);
     }
-    for (int fd : options.closedHandles) close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    if (options.removeDirectory && rmdir(directory.c_str()) != 0) _exit(126);
-    if (options.unprivileged && geteuid() == 0 && !DropToNobody()) _exit(125);
-    signal(SIGPIPE, SIG_DFL);
-    // As a shell leaves it: a program that passes the limit is killed unless it ignores
-    // SIGXFSZ itself.
-    signal(SIGXFSZ, SIG_DFL);
-    if (options.fileSizeLimit >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
-                             static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
+    if (!options.terminalInput && pipe(in) != 0) throw std::runtime_error("pipe");
+    if (!options.terminalOutput && options.outputFile.empty() && pipe(out) != 0) {
+      throw std::runtime_error("pipe");
     }
-    if (options.memoryLimit >= 0) {
-      struct rlimit limit = {static_cast<rlim_t>(options.memoryLimit),
-                             static_cast<rlim_t>(options.memoryLimit)};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    execve(programPath.c_str(), cargs.data(), cenvironment.data());
-    _exit(127);
+    if (!options.terminalError && pipe(err) != 0) throw std::runtime_error("pipe");
   }
+  // After the fork, the parent keeps its ends only.
+  void CloseChildEnds() {
+    for (int fd : {slave, in[0], out[1], err[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    for (int fd : {in[1], out[0], err[0], master}) {
+      if (fd >= 0) SetNonBlocking(fd);
+    }
+  }
+};
 
-  // Parent: feed the input, collect the output, type the answers as prompts appear. A
-  // program may end before it has read all of its input; writing on is then no error.
+// Everything the child needs, made before the fork: tests start runs from several threads
+// at once, and a child that allocates memory can wait for good on a lock that another
+// thread held when it forked (the sanitizers' allocator is not made safe across fork).
+struct Launch {
+  std::string programPath;
+  std::vector<std::string> argv;
+  std::vector<std::string> environment;
+  std::vector<char*> cargs;
+  std::vector<char*> cenvironment;
+  std::string directory;
+
+  Launch(const Sandbox& box, std::string_view program, const RunOptions& options)
+      : programPath(ProgramPath(program)),
+        directory(options.directory.empty() ? box.path() : box.HostPath(options.directory)) {
+    argv = {std::string(program)};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    for (std::string& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const bool ownPath = !options.path.empty();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view variable = *entry;
+      if (variable.starts_with("TZ=") || (ownPath && variable.starts_with("PATH="))) continue;
+      environment.emplace_back(variable);
+    }
+    if (ownPath && options.path != "<unset>") environment.push_back("PATH=" + options.path);
+    environment.push_back("TZ=UTC0");  // date stamps and clocks the tests can predict
+    for (std::string& variable : environment) cenvironment.push_back(variable.data());
+    cenvironment.push_back(nullptr);
+  }
+};
+
+// In the child: the standard handles, the descriptors to inherit, the directory, the
+// user and the limits as the options ask, then the program.
+[[noreturn]] void StartChild(const RunOptions& options, const Channels& channels,
+                             Launch& launch) {
+  const int slave = channels.slave;
+  if (slave >= 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+  }
+  if (!options.inputFile.empty()) {
+    int fd = open(options.inputFile.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+  } else {
+    dup2(options.terminalInput ? slave : channels.in[0], 0);
+  }
+  if (!options.outputFile.empty()) {
+    const int mode = options.appendOutput ? O_APPEND : O_TRUNC;
+    int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | mode, 0644);
+    dup2(fd, 1);
+    close(fd);
+  } else {
+    dup2(options.terminalOutput ? slave : channels.out[1], 1);
+  }
+  dup2(options.errorToOutput ? 1 : options.terminalError ? slave : channels.err[1], 2);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  for (const auto& [number, file] : options.filesOnDescriptors) {
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd != number) {
+      dup2(fd, number);
+      close(fd);
+    }
+  }
+  for (int fd : options.closedHandles) close(fd);
+  if (chdir(launch.directory.c_str()) != 0) _exit(126);
+  if (options.removeDirectory && rmdir(launch.directory.c_str()) != 0) _exit(126);
+  if (options.unprivileged && geteuid() == 0 && !DropToNobody()) _exit(125);
+  signal(SIGPIPE, SIG_DFL);
+  // As a shell leaves it: a program that passes the limit is killed unless it ignores
+  // SIGXFSZ itself.
+  signal(SIGXFSZ, SIG_DFL);
+  if (options.fileSizeLimit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                           static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.memoryLimit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(options.memoryLimit),
+                           static_cast<rlim_t>(options.memoryLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  execve(launch.programPath.c_str(), launch.cargs.data(), launch.cenvironment.data());
+  _exit(127);
+}
+
+// In the parent: feeds the input, collects the output, types the answers as prompts
+// appear, and kills the program when the options say, until it has ended and its
+// streams are closed. A program may end before it has read all of its input; writing on
+// is then no error.
+RunResult Pump(pid_t pid, const RunOptions& options, Channels& channels) {
   // Ignored once for the whole test process, never set back: with runs in several
   // threads, one run setting it back would let another's write to a program that has
   // ended kill the tests. (Each child sets it to the default before exec.)
   static const bool pipeSignalIgnored = [] { return signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   (void)pipeSignalIgnored;
-  if (slave >= 0) close(slave);
-  if (inPipe[0] >= 0) close(inPipe[0]);
-  if (outPipe[1] >= 0) close(outPipe[1]);
-  if (errPipe[1] >= 0) close(errPipe[1]);
-  int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
-  for (int fd : {inFd, outFd, errFd, master}) {
-    if (fd >= 0) SetNonBlocking(fd);
-  }
+  int inFd = channels.in[1], outFd = channels.out[0], errFd = channels.err[0];
+  const int master = channels.master;
   if (inFd >= 0 && options.input.empty()) {
     close(inFd);
     inFd = -1;
   }
-
-  std::thread beside;
-  if (options.whileRunning) beside = std::thread(options.whileRunning, pid);
   RunResult result;
   size_t inputSent = 0;
   size_t nextAnswer = 0;
@@ -291,11 +311,26 @@ RunResult Sandbox::Run(std::string_view program, const RunOptions& options) cons
   for (int fd : {inFd, outFd, errFd, master}) {
     if (fd >= 0) close(fd);
   }
-  if (beside.joinable()) beside.join();
   result.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - started);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+RunResult Sandbox::Run(std::string_view program, const RunOptions& options) const {
+  Channels channels(options);
+  Launch launch(*this, program, options);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) StartChild(options, channels, launch);
+  channels.CloseChildEnds();
+  std::thread beside;
+  if (options.whileRunning) beside = std::thread(options.whileRunning, pid);
+  RunResult result = Pump(pid, options, channels);
+  if (beside.joinable()) beside.join();
   // A sanitizer's report fails the test that ran the program, whatever it checks.
   if (HasSanitizerReport(result.err) || HasSanitizerReport(result.terminal)) {
     ADD_FAILURE() << program << " reported:\n" << result.err << result.terminal;
