@@ -22,7 +22,7 @@ TEST(Messages, ComposePiecesOfEveryKind) {
 namespace {
 class FailingWrites : public platform::PassThroughHost {
  public:
-  ssize_t Write(int, const void*, size_t) override { return -ENOSPC; }
+  ssize_t Write(int, const struct iovec*, int) override { return -ENOSPC; }
 };
 }  // namespace
 

@@ -24,6 +24,7 @@
 
 using testing_support::CapturedMessages;
 using testing_support::FaultyDisk;
+using Call = testing_support::FaultyDisk::Call;
 using testing_support::TempDir;
 
 namespace {
@@ -157,23 +158,23 @@ TEST(ReplaceSourceFromWorkFile, EveryOutcomeLeavesTheOldSourceOrTheWholeNewOne) 
     bool replaced;
     bool workFileLeft;
   } cases[] = {
-      {"full disk at once", "src.txt", [](FaultyDisk* d) { d->room = 0; },
+      {"full disk at once", "src.txt", [](FaultyDisk* d) { d->Room(0); },
        "ERROR: DIKS PROBABLY FULL\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"full disk in the first block", "src.txt", [](FaultyDisk* d) { d->room = 1000; },
+      {"full disk in the first block", "src.txt", [](FaultyDisk* d) { d->Room(1000); },
        "ERROR: DIKS PROBABLY FULL\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"full disk after the first block", "src.txt", [](FaultyDisk* d) { d->room = 65'535; },
+      {"full disk after the first block", "src.txt", [](FaultyDisk* d) { d->Room(65'535); },
        "ERROR: DIKS PROBABLY FULL\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"full disk at the last byte", "src.txt", [](FaultyDisk* d) { d->room = 149'999; },
+      {"full disk at the last byte", "src.txt", [](FaultyDisk* d) { d->Room(149'999); },
        "ERROR: DIKS PROBABLY FULL\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"write error", "src.txt", [](FaultyDisk* d) { d->writeError = EIO; },
+      {"write error", "src.txt", [](FaultyDisk* d) { d->Fail(Call::kWrite, EIO); },
        "ERROR IN WRITING TO src.txt\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"the new source cannot be flushed", "src.txt", [](FaultyDisk* d) { d->failSyncs = true; },
+      {"the new source cannot be flushed", "src.txt", [](FaultyDisk* d) { d->Fail(Call::kSync, EIO); },
        kUnchanged + kKept, 101, false, true},
-      {"failed stamp", "src.txt", [](FaultyDisk* d) { d->failStamps = true; },
+      {"failed stamp", "src.txt", [](FaultyDisk* d) { d->Fail(Call::kStamp, EPERM); },
        "Warning, date stamp error in src.txt\r\n\a", -1, true, true},
-      {"no new file in the directory", "src.txt", [](FaultyDisk* d) { d->failCreates = true; },
+      {"no new file in the directory", "src.txt", [](FaultyDisk* d) { d->Fail(Call::kCreate, EACCES); },
        "FILE src.txt CANNOT BE REWRITTEN\r\n" + kUnchanged + kKept + "\a", 0, false, true},
-      {"work file cannot be deleted", "work.tmp", [](FaultyDisk* d) { d->failDeletes = true; },
+      {"work file cannot be deleted", "work.tmp", [](FaultyDisk* d) { d->Fail(Call::kDelete, EACCES); },
        "ERROR IN DELETING WORK FILE work.tmp\r\n\a", 0, true, true},
   };
   for (const Case& c : cases) {
@@ -280,7 +281,7 @@ class ForeignSource : public platform::PassThroughHost {
   int SetMode(int fd, mode_t mode) override {
     return mode & 07000 ? -EPERM : PassThroughHost::SetMode(fd, mode);
   }
-  int SetAttribute(int, const std::string&, const std::string&) override { return -ENOSPC; }
+  int SetAttribute(int, const std::string&, const std::string*) override { return -ENOSPC; }
 
  private:
   ino_t source_;
@@ -416,9 +417,9 @@ namespace {
 // Sends the process SIGINT at the second block written to the new source.
 class InterruptedCopy : public platform::PassThroughHost {
  public:
-  ssize_t Write(int fd, const void* buffer, size_t count) override {
+  ssize_t Write(int fd, const struct iovec* pieces, int count) override {
     if (++writes_ == 2) raise(signal_);
-    return PassThroughHost::Write(fd, buffer, count);
+    return PassThroughHost::Write(fd, pieces, count);
   }
   explicit InterruptedCopy(int signal) : signal_(signal) {}
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 
 namespace platform {

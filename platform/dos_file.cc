@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 #include "platform/stamp.h"
 
@@ -61,7 +62,7 @@ bool IsReadOnly(const struct stat& info) {
 // Opens a device for reading or writing; `fd` receives the descriptor.
 int OpenDevice(Device device, bool forWriting, int* fd) {
   if (device == Device::kCon) {
-    *fd = Host().Dup(forWriting ? 2 : 0);
+    *fd = host::Dup(forWriting ? 2 : 0);
     return *fd < 0 ? DosErrorFor(-*fd, HostOp::kOpenForReading) : 0;
   }
   const char* path = HostDevicePath(device);
@@ -125,7 +126,7 @@ int OpenForReading(const BoundFile& name, DosFile* file) {
     // Looked at before it is opened: opening a FIFO would wait for a writer, opening a
     // device node may act on the device.
     struct stat info;
-    int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+    int found = host::Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
     if (found < 0) return OpenFailure(-found, HostOp::kOpenForReading);
     if (S_ISDIR(info.st_mode)) return dos::kAccessDenied;
     if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
@@ -133,7 +134,7 @@ int OpenForReading(const BoundFile& name, DosFile* file) {
     if (fd < 0) return OpenFailure(-fd, HostOp::kOpenForReading);
     // What was opened is what was looked at.
     struct stat opened;
-    if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (host::FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
       const bool directory = S_ISDIR(opened.st_mode);
       Host().Close(fd);
       return directory ? dos::kAccessDenied : dos::kInvalidAccess;
@@ -155,10 +156,10 @@ int EmptyBoundFile(BoundFile& name, const struct stat& seen) {
   if (fd < 0) return -OpenFailure(-fd, HostOp::kModify);
   struct stat opened;
   int refusal = 0;
-  if (Host().FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+  if (host::FStat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
       !SameFileIdentity(opened, seen)) {
     refusal = dos::kInvalidAccess;
-  } else if (int truncated = Host().Truncate(fd, 0); truncated < 0) {
+  } else if (int truncated = host::Truncate(fd, 0); truncated < 0) {
     refusal = DosErrorFor(-truncated, HostOp::kModify);
   }
   if (refusal != 0) {
@@ -178,7 +179,7 @@ int CreateNewFile(BoundFile& name) {
   if (fd == -EEXIST) return -dos::kInvalidAccess;
   if (fd < 0) return -(IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify));
   struct stat created;
-  if (Host().FStat(fd, &created) == 0) name.Adopt(created);
+  if (host::FStat(fd, &created) == 0) name.Adopt(created);
   return fd;
 }
 
@@ -195,7 +196,7 @@ int CreateForWriting(BoundFile& name, DosFile* file) {
     // Like cp, no file is created through a link, least of all one that leads nowhere.
     if (name.link()) return dos::kInvalidAccess;
     struct stat info;
-    int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+    int found = host::Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
     if (found == 0) {
       if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return dos::kAccessDenied;
       if (!S_ISREG(info.st_mode)) return dos::kInvalidAccess;
@@ -236,7 +237,7 @@ int WriteBlock(DosFile& file, const void* buffer, size_t count, size_t* written)
   const char* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = Host().Write(file.fd(), bytes + done, count - done);
+    ssize_t n = WriteBuffer(file.fd(), bytes + done, count - done);
     if (n < 0) {
       *written = done;
       return WriteFailure(n);
@@ -272,7 +273,7 @@ void xWriteAllGathered(DosFile& file, std::span<const std::string_view> pieces,
       // writev(2) takes non-const pointers but only reads through them.
       batch[count++] = {const_cast<char*>(pieces[i].data()) + skip, pieces[i].size() - skip};
     }
-    ssize_t n = Host().WriteGathered(file.fd(), batch, count);
+    ssize_t n = Host().Write(file.fd(), batch, count);
     if (n < 0) xCheck(WriteFailure(n), where);
     if (n <= 0) RuntimeErrorStop(dos::kDiskWriteError, where);
     for (size_t left = static_cast<size_t>(n); left > 0;) {
@@ -303,7 +304,7 @@ int DeleteFile(const BoundFile& name) {
   if (name.device() != Device::kNone) return dos::kAccessDenied;
   if (int refusal = name.Refusal(HostOp::kModify)) return refusal;
   struct stat info;
-  int found = Host().Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
+  int found = host::Stat(name.directory(), name.leaf(), &info, /*noFollow=*/true);
   if (found < 0) return OpenFailure(-found, HostOp::kModify);
   // Only files are deleted: a host device, pipe or socket reached by its path is as
   // undeletable as a DOS device (as root an unlink would remove /dev/full itself).
@@ -315,7 +316,7 @@ int DeleteFile(const BoundFile& name) {
 
 int FileSize(DosFile& file, int64_t* size) {
   struct stat info;
-  int result = Host().FStat(file.fd(), &info);
+  int result = host::FStat(file.fd(), &info);
   if (result < 0) return DosErrorFor(-result, HostOp::kRead);
   *size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
   return 0;
@@ -327,7 +328,7 @@ int GetStamp(DosFile& file, uint32_t* stamp) {
     return 0;
   }
   struct stat info;
-  int result = Host().FStat(file.fd(), &info);
+  int result = host::FStat(file.fd(), &info);
   if (result < 0) return DosErrorFor(-result, HostOp::kRead);
   *stamp = StampFromTime(info.st_mtime);
   return 0;
@@ -354,7 +355,7 @@ int SyncDirectoryOf(const BoundFile& name, DosFile& inIt) {
     // Some file systems cannot flush a directory; their entries are as safe as they get.
     if (synced == -EINVAL) synced = 0;
   } else {
-    synced = Host().SyncFileSystem(inIt.fd());
+    synced = host::SyncFileSystem(inIt.fd());
   }
   return synced < 0 ? DosErrorFor(-synced, HostOp::kModify) : 0;
 }

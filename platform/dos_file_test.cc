@@ -16,6 +16,7 @@
 #include "platform/host_files.h"
 #include "platform/host_names.h"
 #include "platform/stamp.h"
+#include "tests/support/faulty_disk.h"
 #include "tests/support/temp_dir.h"
 
 using platform::DosFile;
@@ -91,21 +92,11 @@ TEST(DeleteFile, NeverRemovesADeviceByItsDosOrItsHostName) {
   EXPECT_EQ(stat("/dev/null", &info), 0);
 }
 
-namespace {
-// A disk that fills up at the third write.
-class FullAtThirdWrite : public platform::PassThroughHost {
- public:
-  ssize_t Write(int fd, const void* buffer, size_t count) override {
-    if (++writes >= 3) return -ENOSPC;
-    return PassThroughHost::Write(fd, buffer, count);
-  }
-  int writes = 0;
-};
-}  // namespace
-
 TEST(WriteBlock, AFullDiskStopsTheWriteShort) {
   TempDir dir;
-  FullAtThirdWrite disk;
+  // The disk is full at the third write of the file.
+  testing_support::FaultyDisk disk("out.bin");
+  disk.Fail(testing_support::FaultyDisk::Call::kWrite, ENOSPC, 3);
   platform::ScopedHost installed(disk);
   DosFile file;
   ASSERT_EQ(CreateForWriting("out.bin", &file), 0);
@@ -151,15 +142,18 @@ TEST(OpenForReading, AFileNeverTakesTheNumberOfAClosedStandardHandle) {
 }
 
 namespace {
-// A disk that takes at most seven bytes a write, and fills up after a given count.
+// A disk that takes at most seven bytes a write, of its first piece, and fills up after
+// a given count.
 class SevenAtATime : public platform::PassThroughHost {
  public:
   explicit SevenAtATime(size_t room) : room_(room) {}
-  ssize_t Write(int fd, const void* buffer, size_t count) override {
+  ssize_t Write(int fd, const struct iovec* pieces, int count) override {
     if (room_ == 0) return -ENOSPC;
-    count = std::min({count, size_t{7}, room_});
-    room_ -= count;
-    return PassThroughHost::Write(fd, buffer, count);
+    struct iovec piece = pieces[0];
+    for (int i = 0; i < count && piece.iov_len == 0; ++i) piece = pieces[i];
+    piece.iov_len = std::min({piece.iov_len, size_t{7}, room_});
+    room_ -= piece.iov_len;
+    return PassThroughHost::Write(fd, &piece, 1);
   }
 
  private:

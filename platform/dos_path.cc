@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 
 namespace platform {
@@ -69,7 +70,7 @@ Expansion ExpandName(std::string_view name) {
   // Only drive C: has a current directory other than its root.
   if (!fromRoot && result.drive == 'C') {
     std::string cwd;
-    if (Host().WorkingDirectory(&cwd) != 0) result.workingDirectoryLost = true;
+    if (host::WorkingDirectory(&cwd) != 0) result.workingDirectoryLost = true;
     result.components = HostComponents(cwd);
   }
   ApplyComponents(rest, &result.components);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ std::string Printable(std::string text) {
 
 LockHolder HolderOf(int fd) {
   struct stat info;
-  if (Host().FStat(fd, &info) != 0) return {};
+  if (host::FStat(fd, &info) != 0) return {};
   // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fd:01:1835021 0 EOF", the device in
   // hexadecimal; a waiter's line has "->" after the number.
   std::ifstream locks("/proc/locks");
@@ -63,17 +64,17 @@ LockHolder HolderOf(int fd) {
 }
 
 int LockWaiting(int fd, const WaitingFor& waiting, bool* waited) {
-  int locked = Host().TryLock(fd);
+  int locked = host::TryLock(fd);
   if (locked != -EWOULDBLOCK) return locked;
   LockHolder told = HolderOf(fd);
   // The holder may have let it go between the try and the look.
-  locked = Host().TryLock(fd);
+  locked = host::TryLock(fd);
   if (locked != -EWOULDBLOCK) return locked;
   *waited = true;
   waiting(told);
   for (int tries = 1;; ++tries) {
     std::this_thread::sleep_for(kPause);
-    locked = Host().TryLock(fd);
+    locked = host::TryLock(fd);
     if (locked != -EWOULDBLOCK) return locked;
     if (tries % kTriesBetweenLooks != 0) continue;
     const LockHolder now = HolderOf(fd);
@@ -95,14 +96,14 @@ void FileLock::Take(const BoundFile& name, const WaitingFor& waiting, bool* wait
                                O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
     if (fd < 0) return;
     struct stat locked, under;
-    if (Host().FStat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) ||
+    if (host::FStat(fd, &locked) != 0 || !S_ISREG(locked.st_mode) ||
         LockWaiting(fd, waiting, waited) != 0) {
       Host().Close(fd);
       return;
     }
     // The lock is only worth something on the file under the name now: the run that
     // held it may have put a new file in its place.
-    if (Host().Stat(name.directory(), name.leaf(), &under, /*noFollow=*/true) == 0 &&
+    if (host::Stat(name.directory(), name.leaf(), &under, /*noFollow=*/true) == 0 &&
         SameFileIdentity(under, locked)) {
       fd_ = fd;
       return;

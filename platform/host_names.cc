@@ -10,6 +10,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ std::string Join(std::string_view directory, std::string_view name) {
 // case; empty when there is none.
 std::string CaseVariantIn(int directory, const std::string& name) {
   std::vector<std::string> names;
-  if (Host().ListDirectory(directory, &names) != 0) return {};
+  if (host::ListDirectory(directory, &names) != 0) return {};
   std::sort(names.begin(), names.end());
   for (const std::string& entry : names) {
     if (EqualIgnoringCase(entry, name)) return entry;
@@ -76,10 +77,10 @@ BoundFile BindLink(std::shared_ptr<const HostDirectory> directory, const std::st
   struct stat target;
   std::string path;
   int error = 0;
-  const bool statted = Host().FStat(fd, &target) == 0;
+  const bool statted = host::FStat(fd, &target) == 0;
   const bool located = statted &&
                        (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) &&
-                       Host().PathOf(fd, &path) == 0 && path.starts_with('/') && path != "/" &&
+                       host::PathOf(fd, &path) == 0 && path.starts_with('/') && path != "/" &&
                        !path.ends_with(" (deleted)");
   Host().Close(fd);
   if (located) {
@@ -87,7 +88,7 @@ BoundFile BindLink(std::shared_ptr<const HostDirectory> directory, const std::st
     const std::string name = path.substr(slash + 1);
     auto parent = OpenHostDirectory(slash == 0 ? "/" : path.substr(0, slash), &error);
     struct stat there;
-    if (parent && Host().Stat(parent->fd(), name, &there, /*noFollow=*/true) == 0 &&
+    if (parent && host::Stat(parent->fd(), name, &there, /*noFollow=*/true) == 0 &&
         SameFileIdentity(there, target)) {
       return BoundFile::ThroughLink(std::move(parent), name, there);
     }
@@ -100,12 +101,12 @@ BoundFile BindLink(std::shared_ptr<const HostDirectory> directory, const std::st
 BoundFile BindEntry(std::shared_ptr<const HostDirectory> directory, const std::string& typed) {
   std::string leaf = typed;
   struct stat info;
-  int found = Host().Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
+  int found = host::Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
   if (found == -ENOENT) {
     const std::string variant = CaseVariantIn(directory->fd(), typed);
     if (!variant.empty()) {
       leaf = variant;
-      found = Host().Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
+      found = host::Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
     }
   }
   if (found != 0) return BoundFile::Entry(std::move(directory), LowerCase(typed), nullptr);
@@ -137,7 +138,7 @@ BoundFile BindName(std::string_view name) {
   if (parts.empty()) {  // the root itself
     auto root = OpenHostDirectory("/", &error);
     struct stat info;
-    if (!root || Host().FStat(root->fd(), &info) != 0) return BoundFile::Unreachable(error);
+    if (!root || host::FStat(root->fd(), &info) != 0) return BoundFile::Unreachable(error);
     return BoundFile::Entry(std::move(root), ".", &info);
   }
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -156,7 +157,7 @@ FoundOnPath FindOnPath(std::string_view name) {
   BoundFile here = BindName(name);
   if (IsRegularFile(here)) return {String255(name), std::move(here)};
   std::string cwd;
-  const bool cwdKnown = Host().WorkingDirectory(&cwd) == 0;
+  const bool cwdKnown = host::WorkingDirectory(&cwd) == 0;
   for (const std::string& directory : HostPathDirectories()) {
     std::string dos = DosDirectoryFor(directory);
     if (!dos.ends_with(':') && !dos.ends_with('\\')) dos += '\\';

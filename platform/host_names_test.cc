@@ -9,6 +9,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_file.h"
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,7 +22,7 @@ namespace {
 // The host path of the entry a name is bound to, or "" when it is not reachable.
 std::string HostPathOf(const BoundFile& bound) {
   std::string directory;
-  if (!bound.reachable() || platform::Host().PathOf(bound.directory(), &directory) != 0) return "";
+  if (!bound.reachable() || platform::host::PathOf(bound.directory(), &directory) != 0) return "";
   return (directory == "/" ? "" : directory) + "/" + bound.leaf();
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/dos_error.h"
+#include "platform/host_calls.h"
 
 namespace platform {
 namespace {
@@ -54,7 +55,7 @@ bool FileState::operator==(const FileState& other) const {
 
 int ReadState(DosFile& file, FileState* state) {
   struct stat info;
-  int result = Host().FStat(file.fd(), &info);
+  int result = host::FStat(file.fd(), &info);
   if (result < 0) return DosErrorFor(-result, HostOp::kRead);
   *state = StateOf(info);
   return 0;
@@ -81,8 +82,8 @@ int Replacement::Begin(const BoundFile& target) {
     if (fd == -EEXIST) continue;
     if (fd < 0) return IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify);
     // Locked before it takes the target's place, so that the lock on the target passes on.
-    Host().TryLock(fd);
-    Host().FStat(fd, &identity_);
+    host::TryLock(fd);
+    host::FStat(fd, &identity_);
     file_ = DosFile::Owning(fd);
     temporary_ = name;
     return 0;
@@ -93,13 +94,13 @@ int Replacement::Begin(const BoundFile& target) {
 NotKept Replacement::Keep(const FileAttributes& wanted) {
   const int fd = file_.fd();
   struct stat now;
-  if (Host().FStat(fd, &now) != 0) return {NotKept::kOwner, {}};
+  if (host::FStat(fd, &now) != 0) return {NotKept::kOwner, {}};
   if (now.st_uid != wanted.owner || now.st_gid != wanted.group) {
     // A user may give a file a group of their own, but no other owner.
     if (Host().SetOwner(fd, wanted.owner, wanted.group) != 0) {
       Host().SetOwner(fd, static_cast<uid_t>(-1), wanted.group);
     }
-    if (Host().FStat(fd, &now) != 0 || now.st_uid != wanted.owner) return {NotKept::kOwner, {}};
+    if (host::FStat(fd, &now) != 0 || now.st_uid != wanted.owner) return {NotKept::kOwner, {}};
     if (now.st_gid != wanted.group) return {NotKept::kGroup, {}};
   }
   // After the owner: a change of owner clears the set-ID bits.
@@ -109,16 +110,16 @@ NotKept Replacement::Keep(const FileAttributes& wanted) {
   for (const auto& [name, value] : wanted.extended) {
     const std::string* present = Find(has, name);
     if (present && *present == value) continue;
-    if (Host().SetAttribute(fd, name, value) != 0) return {NotKept::kAttribute, name};
+    if (Host().SetAttribute(fd, name, &value) != 0) return {NotKept::kAttribute, name};
   }
   // What the directory gave the new file (an inherited ACL) and the old one lacked.
   for (const auto& [name, value] : has.extended) {
-    if (!Find(wanted, name) && Host().RemoveAttribute(fd, name) != 0) {
+    if (!Find(wanted, name) && Host().SetAttribute(fd, name, nullptr) != 0) {
       return {NotKept::kAttribute, name};
     }
   }
   // An ACL sets the mode's group bits too; the file must end with the mode it had.
-  if (Host().FStat(fd, &now) != 0 || (now.st_mode & 07777) != wanted.mode) {
+  if (host::FStat(fd, &now) != 0 || (now.st_mode & 07777) != wanted.mode) {
     return {NotKept::kMode, {}};
   }
   return {};
@@ -127,7 +128,7 @@ NotKept Replacement::Keep(const FileAttributes& wanted) {
 int Replacement::PutInPlace(BoundFile* target, const FileState& expected) {
   const int directory = target_.directory();
   struct stat now;
-  if (Host().Stat(directory, target_.leaf(), &now, /*noFollow=*/true) != 0 ||
+  if (host::Stat(directory, target_.leaf(), &now, /*noFollow=*/true) != 0 ||
       !S_ISREG(now.st_mode) || !(StateOf(now) == expected)) {
     Abandon();
     return -1;
@@ -137,7 +138,7 @@ int Replacement::PutInPlace(BoundFile* target, const FileState& expected) {
   int renamed = Host().Rename(directory, temporary_, target_.leaf(), /*exchange=*/true);
   if (renamed == 0) {
     struct stat old;
-    if (Host().Stat(directory, temporary_, &old, /*noFollow=*/true) != 0 ||
+    if (host::Stat(directory, temporary_, &old, /*noFollow=*/true) != 0 ||
         !SameWrittenFile(StateOf(old), expected)) {
       Host().Rename(directory, temporary_, target_.leaf(), /*exchange=*/true);
       Abandon();
@@ -156,7 +157,7 @@ int Replacement::PutInPlace(BoundFile* target, const FileState& expected) {
 void Replacement::Abandon() {
   if (!placed_ && !temporary_.empty()) {
     struct stat under;
-    if (Host().Stat(target_.directory(), temporary_, &under, /*noFollow=*/true) == 0 &&
+    if (host::Stat(target_.directory(), temporary_, &under, /*noFollow=*/true) == 0 &&
         SameFileIdentity(under, identity_)) {
       Host().Unlink(target_.directory(), temporary_);
     }

@@ -27,7 +27,7 @@ TEST(TextOut, WritesThroughItsBufferAndEndsLinesWithCrLf) {
 namespace {
 class DiskFull : public platform::PassThroughHost {
  public:
-  ssize_t Write(int, const void*, size_t) override { return -EFBIG; }
+  ssize_t Write(int, const struct iovec*, int) override { return -EFBIG; }
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/dos_error.h"
+#include "platform/host_calls.h"
 #include "platform/host_files.h"
 
 namespace platform {
@@ -17,14 +18,14 @@ constexpr mode_t kPrivate = 0600;
 // (FAT) cannot, and keeps its files as private as it keeps anything.
 void MakePrivate(int fd) {
   struct stat info;
-  if (Host().FStat(fd, &info) == 0 && (info.st_mode & 07777) != kPrivate) {
+  if (host::FStat(fd, &info) == 0 && (info.st_mode & 07777) != kPrivate) {
     Host().SetMode(fd, kPrivate);
   }
 }
 
 // Locks a new file that no other run can know yet: true unless another run locked it
 // first. A file system without locks leaves it unlocked.
-bool LockNewFile(int fd) { return Host().TryLock(fd) != -EWOULDBLOCK; }
+bool LockNewFile(int fd) { return host::TryLock(fd) != -EWOULDBLOCK; }
 
 // True when an entry that stands under the name is an old work file of this user: a
 // regular file with one link, private to the user, on the directory's own mount.
@@ -35,11 +36,11 @@ bool IsOwnOldWorkFile(const struct stat& entry) {
 
 bool OnTheDirectorysOwnMount(int fd, int directory) {
   uint64_t fileMount = 0, directoryMount = 0;
-  if (Host().MountOf(fd, &fileMount) == 0 && Host().MountOf(directory, &directoryMount) == 0) {
+  if (host::MountOf(fd, &fileMount) == 0 && host::MountOf(directory, &directoryMount) == 0) {
     return fileMount == directoryMount;
   }
   struct stat file, dir;
-  return Host().FStat(fd, &file) == 0 && Host().FStat(directory, &dir) == 0 &&
+  return host::FStat(fd, &file) == 0 && host::FStat(directory, &dir) == 0 &&
          file.st_dev == dir.st_dev;
 }
 
@@ -59,7 +60,7 @@ WorkFile::~WorkFile() {
 
 void WorkFile::Hold(int fd) {
   fd_ = fd;
-  Host().FStat(fd_, &identity_);
+  host::FStat(fd_, &identity_);
   name_.Adopt(identity_);
 }
 
@@ -74,11 +75,13 @@ int WorkFile::Claim(const BoundFile& name, const WaitingFor& waiting, bool* left
   const int directory = name.directory();
   for (;;) {
     // Unnamed, locked and only then given its name: no other run finds it unlocked.
-    int fd = Host().CreateUnnamed(directory, kPrivate);
+    int fd = Host().Open(directory, ".", O_TMPFILE | O_RDWR, kPrivate);
+    // Older kernels and file systems without unnamed files say so in several ways.
+    if (fd == -EISDIR || fd == -EINVAL) fd = -EOPNOTSUPP;
     if (fd >= 0) {
       MakePrivate(fd);
       LockNewFile(fd);
-      const int linked = Host().LinkUnnamed(fd, directory, name.leaf());
+      const int linked = host::LinkUnnamed(fd, directory, name.leaf());
       if (linked == 0) {
         Hold(fd);
         return 0;
@@ -93,8 +96,8 @@ int WorkFile::Claim(const BoundFile& name, const WaitingFor& waiting, bool* left
       if (fd >= 0) {
         MakePrivate(fd);
         struct stat created, under;
-        if (LockNewFile(fd) && Host().FStat(fd, &created) == 0 &&
-            Host().Stat(directory, name.leaf(), &under, /*noFollow=*/true) == 0 &&
+        if (LockNewFile(fd) && host::FStat(fd, &created) == 0 &&
+            host::Stat(directory, name.leaf(), &under, /*noFollow=*/true) == 0 &&
             SameFileIdentity(created, under)) {
           Hold(fd);
           return 0;
@@ -120,7 +123,7 @@ int WorkFile::TakeExisting(bool* leftBehind, bool* waited, const WaitingFor& wai
                            int* claimed) {
   const int directory = name_.directory();
   struct stat entry;
-  if (Host().Stat(directory, name_.leaf(), &entry, /*noFollow=*/true) != 0) return 0;  // gone
+  if (host::Stat(directory, name_.leaf(), &entry, /*noFollow=*/true) != 0) return 0;  // gone
   if (S_ISDIR(entry.st_mode) || (S_ISREG(entry.st_mode) && IsReadOnly(entry))) {
     return dos::kAccessDenied;
   }
@@ -133,7 +136,7 @@ int WorkFile::TakeExisting(bool* leftBehind, bool* waited, const WaitingFor& wai
   if (fd == -ELOOP) return dos::kInvalidAccess;
   if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
   struct stat opened;
-  if (Host().FStat(fd, &opened) != 0 || !SameFileIdentity(opened, entry) ||
+  if (host::FStat(fd, &opened) != 0 || !SameFileIdentity(opened, entry) ||
       !IsOwnOldWorkFile(opened) || !OnTheDirectorysOwnMount(fd, directory)) {
     Host().Close(fd);
     return dos::kInvalidAccess;
@@ -146,8 +149,8 @@ int WorkFile::TakeExisting(bool* leftBehind, bool* waited, const WaitingFor& wai
   // The lock is only worth something on the file that stands under the name now: its
   // holder may have deleted it, and a third run created a new one.
   struct stat held, under;
-  if (Host().FStat(fd, &held) != 0 || held.st_nlink == 0 ||
-      Host().Stat(directory, name_.leaf(), &under, /*noFollow=*/true) != 0 ||
+  if (host::FStat(fd, &held) != 0 || held.st_nlink == 0 ||
+      host::Stat(directory, name_.leaf(), &under, /*noFollow=*/true) != 0 ||
       !SameFileIdentity(under, held)) {
     Host().Close(fd);
     return 0;
@@ -163,16 +166,16 @@ int WorkFile::TakeExisting(bool* leftBehind, bool* waited, const WaitingFor& wai
 }
 
 int WorkFile::OpenForWriting(DosFile* file) {
-  int emptied = Host().Truncate(fd_, 0);
+  int emptied = host::Truncate(fd_, 0);
   if (emptied < 0) return DosErrorFor(-emptied, HostOp::kModify);
   return OpenForReading(file);
 }
 
 int WorkFile::OpenForReading(DosFile* file) {
-  const int fd = Host().Dup(fd_);
+  const int fd = host::Dup(fd_);
   if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
   // The handles share the file's position: each use starts from the start.
-  if (int rewound = Host().Rewind(fd); rewound < 0) {
+  if (int rewound = host::Rewind(fd); rewound < 0) {
     Host().Close(fd);
     return DosErrorFor(-rewound, HostOp::kRead);
   }
@@ -187,7 +190,7 @@ int WorkFile::Sync() {
 
 bool WorkFile::UnderItsName() const {
   struct stat under;
-  return fd_ >= 0 && Host().Stat(name_.directory(), name_.leaf(), &under, /*noFollow=*/true) == 0 &&
+  return fd_ >= 0 && host::Stat(name_.directory(), name_.leaf(), &under, /*noFollow=*/true) == 0 &&
          SameFileIdentity(under, identity_);
 }
 

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -186,30 +188,29 @@ namespace {
 
 // A file system without unnamed files and without modes (FAT through FUSE), on which
 // another run locks the file this run has just created before this run does, and lets
-// it go a few tries later.
+// it go a moment later.
 class NoUnnamedFiles : public platform::PassThroughHost {
  public:
-  int CreateUnnamed(int, mode_t) override { return -EOPNOTSUPP; }
+  ~NoUnnamedFiles() override {
+    if (other_.joinable()) other_.join();
+  }
   int SetMode(int, mode_t) override { return -ENOSYS; }
   int Open(int directory, const std::string& name, int flags, mode_t mode) override {
+    if (flags & O_TMPFILE & ~O_DIRECTORY) return -EOPNOTSUPP;
     int fd = PassThroughHost::Open(directory, name, flags, mode);
-    if (fd >= 0 && (flags & O_CREAT) && other_ < 0) {
-      other_ = PassThroughHost::Open(directory, name, O_RDONLY, 0);
-      flock(other_, LOCK_EX);
+    if (fd >= 0 && (flags & O_CREAT) && !other_.joinable()) {
+      const int theirs = PassThroughHost::Open(directory, name, O_RDONLY, 0);
+      flock(theirs, LOCK_EX);
+      other_ = std::thread([theirs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(theirs);
+      });
     }
     return fd;
   }
-  int TryLock(int fd) override {
-    if (other_ >= 0 && ++tries_ == 5) {
-      close(other_);
-      other_ = -2;
-    }
-    return PassThroughHost::TryLock(fd);
-  }
 
  private:
-  int other_ = -1;
-  int tries_ = 0;
+  std::thread other_;
 };
 
 }  // namespace

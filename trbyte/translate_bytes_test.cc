@@ -96,9 +96,9 @@ TEST(TranslateBytes, AFailedCloseIsReportedAndAShortBlockIsTheRuntimeError) {
     int exitCode;
     std::string messages;
   } cases[] = {
-      {"failed close", [](testing_support::FaultyDisk* d) { d->failCloses = true; }, 0,
+      {"failed close", [](testing_support::FaultyDisk* d) { d->Fail(testing_support::FaultyDisk::Call::kClose, EIO); }, 0,
        "FAILED TO CLOSE dst.bin PROPERLY\r\nDISK FULL(?), FILE MAY BE TRUNCATED\r\n"},
-      {"full disk", [](testing_support::FaultyDisk* d) { d->room = 6000; }, 101, ""},
+      {"full disk", [](testing_support::FaultyDisk* d) { d->Room(6000); }, 101, ""},
   };
   for (const Case& c : cases) {
     TempDir dir;

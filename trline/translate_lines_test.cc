@@ -61,11 +61,11 @@ TEST(TranslateLines, EachWriteAndCloseFailureHasItsMessageAndOutcome) {
     std::string messages;
     bool destinationLeft;
   } cases[] = {
-      {"full disk", [](FaultyDisk* d) { d->room = 5000; },
+      {"full disk", [](FaultyDisk* d) { d->Room(5000); },
        "ERROR IN WRITING TO b.txt\r\nTHE DISK IS FULL, FILE DISCARDED\r\n", false},
-      {"refused write", [](FaultyDisk* d) { d->writeError = EACCES; },
+      {"refused write", [](FaultyDisk* d) { d->Fail(FaultyDisk::Call::kWrite, EACCES); },
        "WRITING TO b.txt DENIED\r\nSYSTEM RUN-TIME ERROR NUMBER 5\r\n", true},
-      {"failed close", [](FaultyDisk* d) { d->failCloses = true; },
+      {"failed close", [](FaultyDisk* d) { d->Fail(FaultyDisk::Call::kClose, EIO); },
        "FAILED TO CLOSE b.txt PROPERLY\r\nDISK FULL(?), FILE MAY BE TRUNCATED\r\n", true},
   };
   for (const Case& c : cases) {
