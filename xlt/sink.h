@@ -1,0 +1,18 @@
+// Where the bytes of a translation go: to the next translation of the chain, or out.
+#pragma once
+
+#include <string_view>
+
+namespace xlt {
+
+/// Takes bytes in order; a stream ends with End.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  /// Takes the next bytes of the stream.
+  virtual void Put(std::string_view bytes) = 0;
+  /// The stream has ended: whatever is held back goes on, and the end is passed on.
+  virtual void End() = 0;
+};
+
+}  // namespace xlt
