@@ -144,7 +144,7 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& sour
   // The new file goes again with `replacement` unless it takes the source's place.
   platform::Replacement replacement;
   if (const int begun = replacement.Begin(source.file); begun != 0) {
-    if (begun == platform::dos::kDiskWriteError) {
+    if (platform::DosErrorFor(-begun, platform::HostOp::kModify) == platform::dos::kDiskWriteError) {
       WriteLine(messages, "ERROR: DIKS PROBABLY FULL");
     } else {
       WriteLine(messages, "FILE ", name, " CANNOT BE REWRITTEN");
@@ -178,8 +178,8 @@ void ReplaceSourceFromWorkFile(const common::Messages& messages, NamedFile& sour
   if (signals.arrived()) end.Interrupted(&replacement);
   const int placed = replacement.PutInPlace(&source.file, read);
   if (placed != 0) {
-    inPlace.sourceChanged = placed < 0;
-    if (placed < 0) {
+    inPlace.sourceChanged = placed == platform::Replacement::kChanged;
+    if (inPlace.sourceChanged) {
       WriteLine(messages, "FILE ", name, " HAS CHANGED, NOT REPLACED");
     } else {
       WriteLine(messages, "FILE ", name, " CANNOT BE REWRITTEN");

@@ -58,6 +58,9 @@ class BoundFile {
   bool reachable() const { return directory_ != nullptr; }
   /// The DOS error that an operation of the kind gives on a name that is not reachable.
   int Refusal(HostOp op) const;
+  /// The host's errno for a name that is not reachable: why its directory did not open,
+  /// or ENOENT for a name refused before it reached the host.
+  int HostError() const { return hostErrno_ != 0 ? hostErrno_ : ENOENT; }
   /// The directory's descriptor (reachable names only).
   int directory() const { return directory_->fd(); }
   /// The entry's name in the directory, in the host's spelling.
@@ -90,5 +93,17 @@ class BoundFile {
   bool throughLink_ = false;
   struct stat identity_ = {};
 };
+
+/// Binds the entry `name` of the directory as it stands: a regular file or any other
+/// entry as found; a symbolic link to a regular file or a directory as the entry it leads
+/// to, where that lies; any other link as itself, which no operation takes; a missing
+/// entry under the name.
+BoundFile BindEntry(std::shared_ptr<const HostDirectory> directory, const std::string& name);
+
+/// Binds a host path exactly as it is written, with no DOS rule: its directory opened
+/// once (following links on the way, as any program that opens the path does), and its
+/// last component bound there by BindEntry. A path that ends in "/", "." or ".." names a
+/// directory and binds to EISDIR.
+BoundFile BindHostPath(const std::string& path);
 
 }  // namespace platform

@@ -69,49 +69,15 @@ std::shared_ptr<const HostDirectory> OpenDirectoryOf(const std::vector<std::stri
   return directory;
 }
 
-// A link to a regular file or a directory stands for the entry it leads to, bound where
-// that lies; any other link stays itself.
-BoundFile BindLink(std::shared_ptr<const HostDirectory> directory, const std::string& leaf) {
-  const int fd = Host().Open(directory->fd(), leaf, O_PATH, 0);
-  if (fd < 0) return BoundFile::Entry(std::move(directory), leaf, nullptr, /*link=*/true);
-  struct stat target;
-  std::string path;
-  int error = 0;
-  const bool statted = host::FStat(fd, &target) == 0;
-  const bool located = statted &&
-                       (S_ISREG(target.st_mode) || S_ISDIR(target.st_mode)) &&
-                       host::PathOf(fd, &path) == 0 && path.starts_with('/') && path != "/" &&
-                       !path.ends_with(" (deleted)");
-  Host().Close(fd);
-  if (located) {
-    const size_t slash = path.rfind('/');
-    const std::string name = path.substr(slash + 1);
-    auto parent = OpenHostDirectory(slash == 0 ? "/" : path.substr(0, slash), &error);
-    struct stat there;
-    if (parent && host::Stat(parent->fd(), name, &there, /*noFollow=*/true) == 0 &&
-        SameFileIdentity(there, target)) {
-      return BoundFile::ThroughLink(std::move(parent), name, there);
-    }
-  }
-  return BoundFile::Entry(std::move(directory), leaf, statted ? &target : nullptr, /*link=*/true);
-}
-
 // Binds the entry of the directory spelled as written, else in another case, else the
 // name as it will be created.
-BoundFile BindEntry(std::shared_ptr<const HostDirectory> directory, const std::string& typed) {
-  std::string leaf = typed;
+BoundFile BindDosEntry(std::shared_ptr<const HostDirectory> directory, const std::string& typed) {
   struct stat info;
-  int found = host::Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
-  if (found == -ENOENT) {
-    const std::string variant = CaseVariantIn(directory->fd(), typed);
-    if (!variant.empty()) {
-      leaf = variant;
-      found = host::Stat(directory->fd(), leaf, &info, /*noFollow=*/true);
-    }
+  if (host::Stat(directory->fd(), typed, &info, /*noFollow=*/true) == 0) {
+    return BindEntry(std::move(directory), typed);
   }
-  if (found != 0) return BoundFile::Entry(std::move(directory), LowerCase(typed), nullptr);
-  if (S_ISLNK(info.st_mode)) return BindLink(std::move(directory), leaf);
-  return BoundFile::Entry(std::move(directory), leaf, &info);
+  const std::string variant = CaseVariantIn(directory->fd(), typed);
+  return BindEntry(std::move(directory), variant.empty() ? LowerCase(typed) : variant);
 }
 
 // True when the binding leads to a regular file.
@@ -150,7 +116,7 @@ BoundFile BindName(std::string_view name) {
   }
   std::shared_ptr<const HostDirectory> directory = OpenDirectoryOf(parts, &error);
   if (!directory) return BoundFile::Unreachable(error);
-  return BindEntry(std::move(directory), parts.back());
+  return BindDosEntry(std::move(directory), parts.back());
 }
 
 FoundOnPath FindOnPath(std::string_view name) {
@@ -180,7 +146,7 @@ FoundOnPath FindOnPath(std::string_view name) {
     int error = 0;
     std::shared_ptr<const HostDirectory> opened = OpenDirectoryOf(parts, &error);
     if (!opened) continue;
-    BoundFile found = BindEntry(std::move(opened), std::string(name));
+    BoundFile found = BindDosEntry(std::move(opened), std::string(name));
     if (IsRegularFile(found)) return {String255(dos), std::move(found)};
   }
   return {};

@@ -15,10 +15,6 @@ namespace {
 
 constexpr size_t kLongestName = 255;
 
-FileState StateOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -49,6 +45,10 @@ bool SameWrittenFile(const FileState& a, const FileState& b) {
 
 }  // namespace
 
+FileState FileState::Of(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 bool FileState::operator==(const FileState& other) const {
   return SameWrittenFile(*this, other) && SameTime(changed, other.changed);
 }
@@ -57,7 +57,7 @@ int ReadState(DosFile& file, FileState* state) {
   struct stat info;
   int result = host::FStat(file.fd(), &info);
   if (result < 0) return DosErrorFor(-result, HostOp::kRead);
-  *state = StateOf(info);
+  *state = FileState::Of(info);
   return 0;
 }
 
@@ -71,8 +71,8 @@ Replacement::~Replacement() { Abandon(); }
 int Replacement::Begin(const BoundFile& target) {
   Abandon();
   target_ = target;
-  if (int refusal = target.Refusal(HostOp::kModify)) return refusal;
-  if (target.device() != Device::kNone) return dos::kAccessDenied;
+  if (target.device() != Device::kNone) return -EINVAL;
+  if (!target.reachable()) return -target.HostError();
   std::string stem = "." + target.leaf() + ".xltnew-";
   if (stem.size() + 6 > kLongestName) stem = ".xltnew-";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -80,7 +80,7 @@ int Replacement::Begin(const BoundFile& target) {
     const int fd = Host().Open(target.directory(), name,
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, 0600);
     if (fd == -EEXIST) continue;
-    if (fd < 0) return IsMissingEntry(-fd) ? dos::kPathNotFound : DosErrorFor(-fd, HostOp::kModify);
+    if (fd < 0) return fd;
     // Locked before it takes the target's place, so that the lock on the target passes on.
     host::TryLock(fd);
     host::FStat(fd, &identity_);
@@ -88,7 +88,7 @@ int Replacement::Begin(const BoundFile& target) {
     temporary_ = name;
     return 0;
   }
-  return dos::kAccessDenied;
+  return -EEXIST;
 }
 
 NotKept Replacement::Keep(const FileAttributes& wanted) {
@@ -129,9 +129,9 @@ int Replacement::PutInPlace(BoundFile* target, const FileState& expected) {
   const int directory = target_.directory();
   struct stat now;
   if (host::Stat(directory, target_.leaf(), &now, /*noFollow=*/true) != 0 ||
-      !S_ISREG(now.st_mode) || !(StateOf(now) == expected)) {
+      !S_ISREG(now.st_mode) || !(FileState::Of(now) == expected)) {
     Abandon();
-    return -1;
+    return kChanged;
   }
   // Swapped in one step, the old file is looked at once more where it went, so that a
   // file saved over it in the last moment is put back instead of lost.
@@ -139,16 +139,16 @@ int Replacement::PutInPlace(BoundFile* target, const FileState& expected) {
   if (renamed == 0) {
     struct stat old;
     if (host::Stat(directory, temporary_, &old, /*noFollow=*/true) != 0 ||
-        !SameWrittenFile(StateOf(old), expected)) {
+        !SameWrittenFile(FileState::Of(old), expected)) {
       Host().Rename(directory, temporary_, target_.leaf(), /*exchange=*/true);
       Abandon();
-      return -1;
+      return kChanged;
     }
     Host().Unlink(directory, temporary_);
   } else if (renamed == -EINVAL || renamed == -EOPNOTSUPP) {
     renamed = Host().Rename(directory, temporary_, target_.leaf(), /*exchange=*/false);
   }
-  if (renamed != 0) return DosErrorFor(-renamed, HostOp::kModify);
+  if (renamed != 0) return renamed;
   placed_ = true;
   target->Adopt(identity_);
   return 0;

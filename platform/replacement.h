@@ -20,6 +20,9 @@ namespace platform {
 /// changed. A file written, truncated, renamed over, linked or given other attributes
 /// since is another state.
 struct FileState {
+  /// The state in a stat result.
+  static FileState Of(const struct stat& info);
+
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
@@ -53,7 +56,7 @@ class Replacement {
 
   /// Creates the temporary file in the target's directory under a new name that marks it
   /// as the target's (".NAME.xltnew-XXXXXX"), never through a link, private to its owner
-  /// and locked: the I/O result (5 where the directory takes no new file).
+  /// and locked: 0 or -errno.
   int Begin(const BoundFile& target);
   /// The temporary file, open for writing the new text.
   DosFile& file() { return file_; }
@@ -62,10 +65,12 @@ class Replacement {
   /// could not be given. Set-user and set-group bits and file capabilities come back
   /// here, after the data, since a write would clear them.
   NotKept Keep(const FileAttributes& attributes);
+  /// What PutInPlace gives for a target that is another file or has changed.
+  static constexpr int kChanged = 1;
   /// Puts the temporary file in the target's place, if the target is still `expected`:
-  /// 0 when it is in place (and the binding holds the new file), -1 when the target is
-  /// another file or has changed (the temporary file is deleted), or the DOS error of
-  /// the host's refusal.
+  /// 0 when it is in place (and the binding holds the new file), kChanged when the target
+  /// is another file or has changed (the temporary file is deleted), or -errno of the
+  /// host's refusal.
   int PutInPlace(BoundFile* target, const FileState& expected);
   /// Deletes the temporary file unless it is in place.
   void Abandon();
