@@ -51,6 +51,7 @@ Table SingleByteTable(Charset& from, Charset& to, const UnmappablePolicy& policy
     if (from.DecodeByte(static_cast<unsigned char>(byte), &character) != ByteMeaning::kCharacter) {
       t.note = "no character of " + from.name();
       t.to = Unmapped(policy, "the byte " + ByteText(byte) + " is " + t.note);
+      t.unmapped = true;
     } else if (std::optional<std::string> bytes = to.Encode(character)) {
       t.note = CodePointText(character);
       t.to = *bytes;
@@ -59,6 +60,7 @@ Table SingleByteTable(Charset& from, Charset& to, const UnmappablePolicy& policy
       t.to = Unmapped(policy, from.name() + " " + ByteText(byte) + " (" +
                                   CodePointText(character) + ") has no equivalent in " +
                                   to.name());
+      t.unmapped = true;
     }
     if (t.to != t.from) table.translations.push_back(t);
   }
