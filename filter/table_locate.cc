@@ -1,8 +1,8 @@
 #include "filter/table_locate.h"
 
+#include "common/file_messages.h"
 #include "common/file_probe.h"
 #include "common/names.h"
-#include "filter/source_checks.h"
 #include "platform/run.h"
 
 namespace filter {
@@ -20,7 +20,7 @@ void CheckTableFile(const common::Messages& messages, NamedFile* table,
   table->name = common::FullLowerCasePath(table->name);
   int code = 0;
   if (common::CanOpenFile(table->file, &code)) return;
-  WriteOpenFailure(unchecked, "TRANSLATION TABLE ", table->name, code);
+  common::WriteOpenFailure(unchecked, "TRANSLATION TABLE ", table->name, code);
   platform::EndRun();
 }
 
