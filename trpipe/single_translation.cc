@@ -1,12 +1,10 @@
 #include "trpipe/single_translation.h"
 
-#include "common/file_probe.h"
-#include "common/names.h"
 #include "common/prompts.h"
-#include "platform/host_names.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
 #include "table/display.h"
+#include "table/locate.h"
 #include "table/reader.h"
 
 namespace trpipe {
@@ -86,24 +84,22 @@ void StoreCodes(const table::Codes& read, CodeString* codes) {
 
 void LocateTable(const common::Messages& console, platform::String255* name,
                  platform::BoundFile* file) {
-  if (name->empty()) {
-    platform::FoundOnPath found = platform::FindOnPath(kDefaultTable);
-    *name = found.name;
-    *file = std::move(found.file);
-    if (name->empty()) {
+  const table::TableLocation location =
+      table::LocateTableFile(kDefaultTable, table::DefaultTableSearch::kAlongPath, name, file);
+  switch (location.problem) {
+    case table::TableLocation::Problem::kNone:
+      return;
+    case table::TableLocation::Problem::kNoDefaultTable:
       common::WriteLine(console, "THE DEFAULT TRANSLATION TABLE ", kDefaultTable,
                         " NOT FOUND AT PATH");
       RefuseTable(console);
-    }
+    case table::TableLocation::Problem::kDevice:
+      common::WriteLine(console, *name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
+      platform::EndRun();
+    case table::TableLocation::Problem::kDoesNotOpen:
+      // Every reason why the table does not open is the one message.
+      NotFound(console, *name);
   }
-  if (common::IsDeviceName(*name)) {
-    common::WriteLine(console, *name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
-    platform::EndRun();
-  }
-  *name = common::FullLowerCasePath(*name);
-  // Every reason why the table does not open is the one message.
-  int code = 0;
-  if (!common::CanOpenFile(*file, &code)) NotFound(console, *name);
 }
 
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,
