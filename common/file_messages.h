@@ -11,4 +11,11 @@ namespace common {
 /// file (a table, a source) that could not be read.
 void WriteReadingFailed(const Messages& messages, std::string_view name, int code);
 
+/// Writes why a file did not open, by its DOS error: 2 is `what` + name + " NOT FOUND"
+/// ("FILE " for a source, "TRANSLATION TABLE " for a table), 3 "PATH " + its directory +
+/// " NOT FOUND", 5 name + " IS A DIRECTORY", any other "FILE " + name + " IS NOT
+/// AVAILABLE" and the number.
+void WriteOpenFailure(const Messages& messages, std::string_view what, std::string_view name,
+                      int code);
+
 }  // namespace common

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/file_messages.h"
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
 #include "filter/text_test.h"
 #include "platform/block_buffer.h"
-#include "platform/dos_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/run.h"
@@ -45,30 +45,11 @@ void CheckSourceOrEnd(const common::Messages& messages, NamedFile* source,
     }
     return;
   }
-  WriteOpenFailure(messages, "FILE ", name, code);
+  common::WriteOpenFailure(messages, "FILE ", name, code);
   BeepAndEnd(messages);
 }
 
 }  // namespace
-
-void WriteOpenFailure(const common::Messages& messages, std::string_view what,
-                      std::string_view name, int code) {
-  switch (code) {
-    case platform::dos::kFileNotFound:
-      WriteLine(messages, what, name, " NOT FOUND");
-      break;
-    case platform::dos::kPathNotFound:
-      WriteLine(messages, "PATH ", platform::DirectoryPart(name), " NOT FOUND");
-      break;
-    case platform::dos::kAccessDenied:
-      WriteLine(messages, name, " IS A DIRECTORY");
-      break;
-    default:
-      WriteLine(messages, "FILE ", name, " IS NOT AVAILABLE");
-      WriteLine(messages, "SYSTEM RUN-TIME ERROR NUMBER ", code);
-      break;
-  }
-}
 
 void CheckDuplicateNames(const common::Messages& messages, std::string_view source,
                          std::string_view destination, std::string_view table) {

@@ -11,12 +11,6 @@
 
 namespace filter {
 
-/// Writes why the file did not open, by its DOS error: 2 is `what` + name + " NOT
-/// FOUND" ("FILE " or "TRANSLATION TABLE "), 3 "PATH " + its directory + " NOT FOUND", 5
-/// name + " IS A DIRECTORY", any other "FILE " + name + " IS NOT AVAILABLE" and the number.
-void WriteOpenFailure(const common::Messages& messages, std::string_view what,
-                      std::string_view name, int code);
-
 /// Ends the run with "DUPLICATE FILE NAME " when the table is the source or the
 /// destination (compared as full lower-case paths).
 void CheckDuplicateNames(const common::Messages& messages, std::string_view source,

@@ -1,5 +1,6 @@
 // The table loader of trline and trbyte against its model, on any table file: the first
-// byte chooses the program's rules, the rest is the file.
+// byte chooses the program's rules, the rest is the file. The reader reads the file's
+// bytes from memory as it reads the file, under these rules and under trpipe's.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,37 @@
 #include "fuzz/models.h"
 #include "platform/host_names.h"
 #include "platform/run.h"
+#include "platform/text_in.h"
 #include "table/loader.h"
+#include "table/reader.h"
+
+namespace {
+
+std::string Described(const table::TableContents& read) {
+  std::string text = std::to_string(read.translations.size()) + " translations";
+  if (const auto& f = read.finding) {
+    text += ", finding " + std::to_string(static_cast<int>(f->problem)) + " in row " +
+            std::to_string(f->rowNumber) + " \"" + f->row.str() + "\" value \"" + f->value.str() +
+            "\" at " + std::to_string(f->column) + ", position " + std::to_string(f->position) +
+            ", number " + std::to_string(f->number);
+  }
+  return text;
+}
+
+void ReadsTheBytesAsTheFile(std::string_view bytes, const std::string& name,
+                            const table::TableRules& rules) {
+  char buffer[4096];
+  platform::TextIn text;
+  if (text.Open(platform::BindName(name), buffer) != 0) fuzzing::Mismatch("open", "0", "failed");
+  const table::TableContents fromFile = table::ReadTable(text, rules);
+  text.Close();
+  const table::TableContents fromBytes = table::ReadTable(bytes, rules);
+  if (fromBytes.finding != fromFile.finding || fromBytes.translations != fromFile.translations) {
+    fuzzing::Mismatch("the bytes read from memory", Described(fromFile), Described(fromBytes));
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::FuzzInput input(data, size);
@@ -42,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       ended ? "ended" : "loaded");
   }
   if (messages != expected.messages) fuzzing::Mismatch("messages", expected.messages, messages);
+  ReadsTheBytesAsTheFile(file, name, rules);
+  ReadsTheBytesAsTheFile(file, name, table::kTrpipeRules);
   if (ended) return 0;
   if (loaded->count != static_cast<int>(expected.pairs.size())) {
     fuzzing::Mismatch("count", std::to_string(expected.pairs.size()),

@@ -1,5 +1,7 @@
 #include "table/display.h"
 
+#include <string>
+
 #include "common/prompts.h"
 #include "platform/short_string.h"
 
@@ -37,6 +39,11 @@ void ShowTable(const common::Messages& messages, const TranslationTable& table) 
     common::WriteLine(messages, Readable(table.to[i - 1]));
     common::EndLine(messages);
   }
+}
+
+void ShowValueWithCaret(const common::Messages& messages, std::string_view value, int position) {
+  common::WriteLine(messages, value);
+  common::WriteLine(messages, std::string(position - 1, ' '), "^");
 }
 
 }  // namespace table

@@ -1,6 +1,7 @@
-// The translation table file: rows of character codes, a from-row followed by its
-// to-row, "!" starting a comment. The loader turns such a file into a TranslationTable
-// and ends the run at the first row that breaks the format, naming the problem.
+// The translation table file of trline and trbyte: rows of character codes, a from-row
+// followed by its to-row, "!" starting a comment. The loader turns such a file into a
+// TranslationTable and ends the run at the first row that breaks the format, naming the
+// problem in the words of the two programs.
 #pragma once
 
 #include <string_view>

@@ -1,40 +1,20 @@
 #include "trpipe/single_translation.h"
 
-#include <array>
-#include <string>
-
-#include "common/file_probe.h"
-#include "common/names.h"
 #include "common/prompts.h"
-#include "platform/dos_file.h"
-#include "platform/dos_path.h"
-#include "platform/host_names.h"
-#include "platform/number.h"
 #include "platform/run.h"
 #include "platform/text_in.h"
 #include "table/display.h"
-#include "table/trim.h"
+#include "table/locate.h"
+#include "table/reader.h"
 
 namespace trpipe {
 namespace {
 
 constexpr std::string_view kDefaultTable = "trpipe.xlt";
-constexpr int kMaxRowLength = table::kPipeMaxRowLength;
 
 // The names shown for the codes -1 to 32, indexed from -1.
 std::string_view CodeName(int code) {
   return code < 0 ? "<no>" : table::ControlCodeNames[code];
-}
-
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32 || c == ','; }
-
-// Walks the row from position at past the separators and the item behind them; returns
-// the item, empty when the row has ended.
-std::string_view NextItem(std::string_view row, size_t* at) {
-  while (*at < row.size() && IsSeparator(row[*at])) ++*at;
-  size_t start = *at;
-  while (*at < row.size() && !IsSeparator(row[*at])) ++*at;
-  return row.substr(start, *at - start);
 }
 
 [[noreturn]] void RefuseTable(const common::Messages& console) {
@@ -47,113 +27,92 @@ std::string_view NextItem(std::string_view row, size_t* at) {
   RefuseTable(console);
 }
 
-// Converts and range-checks every item of a data row into the string; a refusal shows
-// the row as read, the item and what is wrong with it.
-void StoreDataRow(const common::Messages& console, std::string_view name,
-                  const platform::String255& rowAsRead, std::string_view row, bool isFromRow,
-                  CodeString* codes) {
-  const int16_t items = CountRowItems(row);
-  if (items > kMaxCodes) {
-    common::WriteLine(console, rowAsRead);
-    common::WriteLine(console, "OVER ", kMaxCodes, " ITEMS ON A ROW IN ", name);
-    RefuseTable(console);
-  }
-  const int lowest = isFromRow ? 0 : -1;
-  for (int16_t n = 1; n <= items; ++n) {
-    const platform::String255 item = GetRowItem(row, n);
-    const platform::NumberResult number = platform::ParseNumber(item);
-    if (!number.ok || number.value < lowest || number.value > 255) {
-      common::WriteLine(console, rowAsRead);
-      common::WriteLine(console, "ERROR IN TRANSLATION TABLE FILE ", name);
-      common::WriteLine(console, item);
-      if (!number.ok) {
-        common::WriteLine(console, std::string(number.errorPosition - 1, ' '), "^");
-      } else if (isFromRow) {
-        common::WriteLine(console, "From-translation value out of its range [0..255]");
-      } else {
+// The first lines of the refusal of a value: the row as read and the heading.
+void WriteValueErrorHeading(const common::Messages& console, std::string_view name,
+                            const table::TableFinding& finding) {
+  common::WriteLine(console, finding.row);
+  common::WriteLine(console, "ERROR IN TRANSLATION TABLE FILE ", name);
+}
+
+// Writes the refusal of a table that breaks trpipe's rules, beeps and ends the run. A
+// refusal of a data row shows the row as read, the item and what is wrong with it.
+[[noreturn]] void RefuseFinding(const common::Messages& console, std::string_view name,
+                                const table::TableFinding& finding) {
+  using table::TableProblem;
+  switch (finding.problem) {
+    case TableProblem::kReadFailed:
+      // The table opened a moment ago; if it no longer reads, it is not found now.
+      NotFound(console, name);
+    case TableProblem::kRowTooLong:
+      common::WriteLine(console, finding.row);
+      common::WriteLine(console, "A ROW IN ", name, "EXCEEDS 250 CHARACTERS");
+      break;
+    case TableProblem::kTooManyValues:
+      common::WriteLine(console, finding.row);
+      common::WriteLine(console, "OVER ", kMaxCodes, " ITEMS ON A ROW IN ", name);
+      break;
+    case TableProblem::kBadNumber:
+      WriteValueErrorHeading(console, name, finding);
+      table::ShowValueWithCaret(console, finding.value, finding.position);
+      break;
+    case TableProblem::kOutOfRange:
+      WriteValueErrorHeading(console, name, finding);
+      common::WriteLine(console, finding.value);
+      if (finding.toRow) {
         common::WriteLine(console, "To-translation value out of its range [-1..255]");
+      } else {
+        common::WriteLine(console, "From-translation value out of its range [0..255]");
       }
-      RefuseTable(console);
-    }
-    codes->codes[n - 1] = static_cast<int16_t>(number.value);
+      break;
+    case TableProblem::kUnpaired:
+    case TableProblem::kNoTranslation:
+      common::WriteLine(console, "INSUFFICIENT DATA IN ", name);
+      common::WriteLine(console, "A ROW MISSING?");
+      break;
+    case TableProblem::kTooManyTranslations:
+      break;  // not under trpipe's rules: rows after the first translation are only measured
   }
-  codes->count = static_cast<uint8_t>(items);
+  RefuseTable(console);
+}
+
+void StoreCodes(const table::Codes& read, CodeString* codes) {
+  for (size_t i = 0; i < read.size(); ++i) codes->codes[i] = read[i];
+  codes->count = static_cast<uint8_t>(read.size());
 }
 
 }  // namespace
 
 void LocateTable(const common::Messages& console, platform::String255* name,
                  platform::BoundFile* file) {
-  if (name->empty()) {
-    platform::FoundOnPath found = platform::FindOnPath(kDefaultTable);
-    *name = found.name;
-    *file = std::move(found.file);
-    if (name->empty()) {
+  const table::TableLocation location =
+      table::LocateTableFile(kDefaultTable, table::DefaultTableSearch::kAlongPath, name, file);
+  switch (location.problem) {
+    case table::TableLocation::Problem::kNone:
+      return;
+    case table::TableLocation::Problem::kNoDefaultTable:
       common::WriteLine(console, "THE DEFAULT TRANSLATION TABLE ", kDefaultTable,
                         " NOT FOUND AT PATH");
       RefuseTable(console);
-    }
+    case table::TableLocation::Problem::kDevice:
+      common::WriteLine(console, *name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
+      platform::EndRun();
+    case table::TableLocation::Problem::kDoesNotOpen:
+      // Every reason why the table does not open is the one message.
+      NotFound(console, *name);
   }
-  if (common::IsDeviceName(*name)) {
-    common::WriteLine(console, *name, " IS NOT ACCEPTABLE AS TRANSLATION TABLE");
-    platform::EndRun();
-  }
-  *name = common::FullLowerCasePath(*name);
-  // Every reason why the table does not open is the one message.
-  int code = 0;
-  if (!common::CanOpenFile(*file, &code)) NotFound(console, *name);
 }
 
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,
                            const platform::BoundFile& file, CodeString* from, CodeString* to) {
   char buffer[4096];
   platform::TextIn tableFile;
-  // The table opened a moment ago; if it no longer opens or reads, it is not found now.
+  // The table opened a moment ago; if it no longer opens, it is not found now.
   if (tableFile.Open(file, buffer) != 0) NotFound(console, name);
-  int64_t dataRows = 0;
-  for (;;) {
-    bool atEnd = false;
-    if (tableFile.AtEnd(&atEnd) != 0) NotFound(console, name);
-    if (atEnd) break;
-    platform::String255 rowAsRead;
-    if (tableFile.ReadLine(&rowAsRead) != 0) NotFound(console, name);
-    // Every row is measured with its comment, also those that are never used.
-    if (rowAsRead.size() > kMaxRowLength) {
-      common::WriteLine(console, rowAsRead);
-      common::WriteLine(console, "A ROW IN ", name, "EXCEEDS 250 CHARACTERS");
-      RefuseTable(console);
-    }
-    platform::String255 row = rowAsRead;
-    if (int bang = row.Find('!'); bang >= 0) row.Truncate(bang);
-    row = table::TrimLeading(table::TrimTrailing(row));
-    if (row.empty()) continue;
-    if (++dataRows > 2) {
-      dataRows = 3;  // later data rows are ignored; the count must not wrap
-      continue;
-    }
-    StoreDataRow(console, name, rowAsRead, row, dataRows == 1, dataRows == 1 ? from : to);
-  }
-  if (dataRows < 2) {
-    common::WriteLine(console, "INSUFFICIENT DATA IN ", name);
-    common::WriteLine(console, "A ROW MISSING?");
-    RefuseTable(console);
-  }
+  const table::TableContents contents = table::ReadTable(tableFile, table::kTrpipeRules);
+  if (contents.finding) RefuseFinding(console, name, *contents.finding);
+  StoreCodes(contents.translations[0].from, from);
+  StoreCodes(contents.translations[0].to, to);
   tableFile.Close();
-}
-
-int16_t CountRowItems(std::string_view row) {
-  int16_t count = 0;
-  for (size_t at = 0; !NextItem(row, &at).empty();) ++count;
-  return count;
-}
-
-platform::String255 GetRowItem(std::string_view row, int16_t n) {
-  if (n < 1) return {};
-  size_t at = 0;
-  for (int16_t i = 1;; ++i) {
-    std::string_view item = NextItem(row, &at);
-    if (item.empty() || i == n) return platform::String255(item);
-  }
 }
 
 void ShowCodeString(const common::Messages& numbers, const common::Messages& console,

@@ -2,7 +2,6 @@
 // to-string from its first two data rows, and showing them for /s.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "common/messages.h"
@@ -20,17 +19,10 @@ void LocateTable(const common::Messages& console, platform::String255* name,
                  platform::BoundFile* file);
 
 /// Fills from and to from the first two data rows of the bound table, named `name` in
-/// the messages. Every other row is only measured. A refusal writes its lines, beeps and
-/// ends the run.
+/// the messages, read under trpipe's rules: every other row is only measured. A refusal
+/// writes its lines, beeps and ends the run.
 void ReadSingleTranslation(const common::Messages& console, std::string_view name,
                            const platform::BoundFile& file, CodeString* from, CodeString* to);
-
-/// Returns the number of items of a row: runs of characters that are neither codes 0 to
-/// 32 nor commas.
-int16_t CountRowItems(std::string_view row);
-
-/// Returns the n-th item of a row (counted from 1), or empty when there is none.
-platform::String255 GetRowItem(std::string_view row, int16_t n);
 
 /// Writes the codes as numbers on standard output, each on a line with one blank behind,
 /// then one console line of the codes as characters, with -1 to 32 shown by name.

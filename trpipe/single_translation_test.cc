@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "platform/host_files.h"
 #include "platform/host_names.h"
@@ -13,32 +12,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::vector<std::string> Items(std::string_view row) {
-  std::vector<std::string> items;
-  const int16_t count = trpipe::CountRowItems(row);
-  for (int16_t n = 1; n <= count; ++n) items.push_back(trpipe::GetRowItem(row, n).str());
-  EXPECT_EQ(trpipe::GetRowItem(row, 0), "") << row;
-  EXPECT_EQ(trpipe::GetRowItem(row, count + 1), "") << row;
-  return items;
-}
-
-TEST(RowItems, AreSeparatedByControlCodesBlanksAndCommas) {
-  using Strings = std::vector<std::string>;
-  struct Case {
-    std::string row;
-    Strings items;
-  } cases[] = {
-      {"", {}},
-      {",, ,\t", {}},
-      {"13,10", {"13", "10"}},
-      {"  13 ,  10 ", {"13", "10"}},
-      {"13\t\t10\n$41", {"13", "10", "$41"}},
-      {std::string("1\0" "2\x1f" "3!", 6), {"1", "2", "3!"}},
-      {"-1;x", {"-1;x"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Items(c.row), c.items) << c.row;
-}
 
 // A host on which the table opens but then cannot be opened again or read.
 class FailingTable : public platform::PassThroughHost {
