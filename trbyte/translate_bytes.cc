@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/run.h"
+#include "platform/vector_paths.h"
 #include "trbyte/block_translator.h"
 
 namespace trbyte {
@@ -63,11 +64,10 @@ int64_t TranslateBytes(filter::Translation& t) {
   ByteReader reader(t.source);
   ByteWriter writer(t.destination, BlockTranslator::OutputRoom(4096));
   const BlockTranslator translator(map.output);
-  const bool shuffles = BlockTranslator::Scans().back() == Scan::kShuffles;
+  const platform::Path path = platform::BestPath();
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
     char* const room = writer.Room();
-    writer.Commit(shuffles ? translator.Translate<Scan::kShuffles>(block, room)
-                           : translator.Translate<Scan::kVector>(block, room));
+    writer.Commit(translator.Translate(path, block, room));
   }
   writer.Finish();
   platform::xCheck(platform::CloseFile(t.source));
