@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (real != expected) fuzzing::Mismatch("TranslateBytes", expected, real);
 
   // Every path of the block translator, in the engine's blocks of 4096 bytes.
-  const trbyte::BlockTranslator translator(trbyte::BuildByteMap(*table).output);
+  const trbyte::BlockTranslator translator(trbyte::BuildByteOutputs(*table).output);
   std::string room(trbyte::BlockTranslator::OutputRoom(4096), '\0');
   for (platform::Path path : platform::Paths()) {
     std::string translated;
