@@ -96,8 +96,4 @@ inline void Move64(void* to, const void* from) {
   Store16(q + 48, d);
 }
 
-/// Whether this processor permutes and compresses 64 bytes at once (XLT_BYTE_SHUFFLES):
-/// the fastest paths of the engines are taken only where it does.
-inline bool HasByteShuffles() { return Has(Path::kByShuffles); }
-
 }  // namespace platform
