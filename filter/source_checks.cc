@@ -8,7 +8,7 @@
 #include "common/file_probe.h"
 #include "common/names.h"
 #include "common/prompts.h"
-#include "filter/text_test.h"
+#include "filter/text_check.h"
 #include "platform/block_buffer.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -66,14 +66,14 @@ bool IsTextFile(const platform::BoundFile& file) {
   platform::TextIn in;
   if (in.Open(file, buffer) != 0) return true;
   // A forbidden code anywhere, or a line longer than 254 characters counted with its
-  // CR LF, fails the test; the scan stops at the first.
-  TextTest test;
+  // CR LF, fails the check; the scan stops at the first.
+  TextCheck check(platform::BestPath());
   bool text = true;
   for (;;) {
     std::string_view chunk;
     platform::xCheck(in.ReadChunk(&chunk));
     if (chunk.empty()) break;
-    if (!test.Take(chunk)) {
+    if (!check.Take(chunk)) {
       text = false;
       break;
     }

@@ -1,14 +1,18 @@
 // trbyte's engine against the scan of the whole table for every byte, on tables of up to
-// 256 entries and sources that cross the 4096-byte blocks.
+// 256 entries and sources that cross the 4096-byte blocks; its block translator on every
+// path this processor has.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/alphabet.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/models.h"
+#include "platform/vector_paths.h"
+#include "trbyte/block_translator.h"
 #include "trbyte/translate_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,5 +50,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected = models::ScanBytes(pairs, source);
   const std::string real = dir.Read("dst.bin");
   if (real != expected) fuzzing::Mismatch("TranslateBytes", expected, real);
+
+  // Every path of the block translator, in the engine's blocks of 4096 bytes.
+  const trbyte::BlockTranslator translator(trbyte::BuildByteOutputs(*table).output);
+  std::string room(trbyte::BlockTranslator::OutputRoom(4096), '\0');
+  for (platform::Path path : platform::Paths()) {
+    std::string translated;
+    for (size_t at = 0; at < source.size(); at += 4096) {
+      const std::string_view block = std::string_view(source).substr(at, 4096);
+      translated.append(room.data(), translator.Translate(path, block, room.data()));
+    }
+    if (translated != expected) {
+      fuzzing::Mismatch(std::string("BlockTranslator on the path ") + platform::PathName(path), expected, translated);
+    }
+  }
   return 0;
 }

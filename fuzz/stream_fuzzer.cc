@@ -1,5 +1,6 @@
 // trpipe's stream engine against the numbered steps of the model, the input fed in
-// pieces of the sizes the fuzz input chooses, through an output buffer of its choosing.
+// pieces of the sizes the fuzz input chooses, through an output buffer of its choosing, on
+// every path this processor has.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "fuzz/alphabet.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/models.h"
+#include "platform/vector_paths.h"
 #include "tests/support/string_output.h"
 #include "trpipe/substitute_stream.h"
 
@@ -50,18 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string stream;
   for (size_t i = 0; i < repeats; ++i) stream += unit;
 
-  StringOutput out(capacity);
-  trpipe::StreamSubstitution substitution(from, to);
-  std::string_view rest = stream;
-  for (size_t i = 0; !rest.empty(); i = std::min(i + 1, pieces.size() - 1)) {
-    size_t n = std::min(pieces[i], rest.size());
-    substitution.Feed(rest.substr(0, n), out);
-    rest.remove_prefix(n);
-  }
-  substitution.Finish(out);
-  out.Flush();
-
   const std::string expected = models::SubstituteStreamBySteps(fromCodes, toCodes, stream);
-  if (out.text != expected) fuzzing::Mismatch("SubstituteStream", expected, out.text);
+  for (platform::Path path : platform::Paths()) {
+    StringOutput out(capacity);
+    trpipe::StreamSubstitution substitution(from, to, path);
+    std::string_view rest = stream;
+    for (size_t i = 0; !rest.empty(); i = std::min(i + 1, pieces.size() - 1)) {
+      size_t n = std::min(pieces[i], rest.size());
+      substitution.Feed(rest.substr(0, n), out);
+      rest.remove_prefix(n);
+    }
+    substitution.Finish(out);
+    out.Flush();
+    if (out.text != expected) {
+      fuzzing::Mismatch(std::string("SubstituteStream on the path ") + platform::PathName(path), expected, out.text);
+    }
+  }
   return 0;
 }

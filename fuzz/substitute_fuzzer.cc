@@ -1,7 +1,8 @@
 // trline's Substitute and LineTranslator against the two phases of the model, on tables
 // of up to 40 translations (long runs of them are searched for with the automaton, word
 // by word) and lines of up to 255 bytes: the line, and whether a translation cut it. A
-// table that is one byte map goes through the appliers of whole texts as well. Now and
+// table that is one byte map goes through the appliers of whole texts as well. Every path
+// this processor has is held against the model. Now and
 // then the table is a long one, of up to 512 short pieces, as a transliteration has:
 // the automaton then holds its sets in several words, and the pieces that a blank put
 // in leaves are translated each on its own.
@@ -14,6 +15,7 @@
 #include "fuzz/alphabet.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/models.h"
+#include "platform/vector_paths.h"
 #include "trline/substitute.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,26 +67,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     substituted = expected;
   }
 
-  // Both paths; the line twice, the second time through the words kept the first time.
-  for (bool plain : {false, true}) {
-    const trline::LineTranslator translator(*table, plain);
-    // A table that is one byte map is applied to whole texts as well, by every applier.
-    if (const trline::ByteMap* map = translator.OnlyMap(); map != nullptr && !plain) {
+  // Every path; the line twice, the second time through the words kept the first time.
+  for (platform::Path path : platform::Paths()) {
+    const std::string onPath = std::string(" on the path ") + platform::PathName(path);
+    const trline::LineTranslator translator(*table, path);
+    // A table that is one byte map is applied to whole texts as well.
+    if (const trline::ByteMap* map = translator.OnlyMap(); map != nullptr) {
       std::string in = line + std::string(trline::ByteMap::kTextRoom, '\0');
-      for (trline::ByteMap::TextApplier apply : trline::ByteMap::TextAppliers()) {
-        std::string out(line.size() + trline::ByteMap::kTextRoom, '\0');
-        out.resize(apply(*map, in.data(), line.size(), out.data()));
-        if (out != substituted) fuzzing::Mismatch("ByteMap text applier", substituted, out);
-      }
+      std::string out(line.size() + trline::ByteMap::kTextRoom, '\0');
+      out.resize(trline::ByteMap::TextApplierFor(path)(*map, in.data(), line.size(), out.data()));
+      if (out != substituted) fuzzing::Mismatch("ByteMap text applier" + onPath, substituted, out);
     }
     for (int pass = 0; pass < 2; ++pass) {
       platform::String255 translated(line);
       const bool cut = translator.Apply(&translated);
       if (translated.view() != substituted) {
-        fuzzing::Mismatch("LineTranslator", substituted, translated.view());
+        fuzzing::Mismatch("LineTranslator" + onPath, substituted, translated.view());
       }
       if (cut != expectedCut) {
-        fuzzing::Mismatch("LineTranslator's cut", expectedCut ? "cut" : "whole", cut ? "cut" : "whole");
+        fuzzing::Mismatch("LineTranslator's cut" + onPath, expectedCut ? "cut" : "whole", cut ? "cut" : "whole");
       }
     }
   }

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/vector_paths.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(XLT_NO_BYTE_SHUFFLES)
+#if defined(XLT_AVX2) || defined(XLT_BYTE_SHUFFLES)
 #include <immintrin.h>
-/// Defined where the compiler builds functions for the 64-byte permutes and compressions
-/// of AVX-512 (VBMI and VBMI2), taken only where the processor has them.
-#define XLT_BYTE_SHUFFLES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
 #endif
 
 namespace platform {
@@ -95,19 +94,6 @@ inline void Move64(void* to, const void* from) {
   Store16(q + 16, b);
   Store16(q + 32, c);
   Store16(q + 48, d);
-}
-
-/// Whether this processor permutes and compresses 64 bytes at once (XLT_BYTE_SHUFFLES):
-/// the fastest paths of the engines are taken only where it does.
-inline bool HasByteShuffles() {
-#if defined(XLT_BYTE_SHUFFLES)
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                          __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
-  return has;
-#else
-  return false;
-#endif
 }
 
 }  // namespace platform

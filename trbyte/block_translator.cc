@@ -48,6 +48,29 @@ BlockTranslator::BlockTranslator(const std::array<table::TranslationString, 256>
   }
 }
 
+size_t BlockTranslator::Translate(platform::Path path, std::string_view block, char* out) const {
+  switch (path) {
+    case platform::Path::kPlain:
+      return TranslatePlainly(block, out);
+    case platform::Path::kBy16:
+    case platform::Path::kBy32:
+      return TranslateBy16(block, out);
+    case platform::Path::kByShuffles:
+      return TranslateByShuffles(block, out);
+  }
+  return 0;
+}
+
+size_t BlockTranslator::TranslatePlainly(std::string_view block, char* out) const {
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
+  size_t size = 0;
+  for (size_t i = 0; i < block.size(); ++i) {
+    std::memcpy(out + size, units_[in[i]].bytes, sizes_[in[i]]);
+    size += sizes_[in[i]];
+  }
+  return size;
+}
+
 // The positions among sixteen bytes whose byte may change, one bit each; kCompared
 // tells whether values below 128 are compared as well.
 template <bool kCompared>
@@ -168,8 +191,7 @@ size_t BlockTranslator::ToStrings(std::string_view block, char* out) const {
   return static_cast<size_t>(o - out);
 }
 
-template <>
-size_t BlockTranslator::Translate<Scan::kVector>(std::string_view block, char* out) const {
+size_t BlockTranslator::TranslateBy16(std::string_view block, char* out) const {
   return oneToOne_ ? OneToOne(block, out) : ToStrings(block, out);
 }
 
@@ -334,9 +356,8 @@ XLT_BYTE_SHUFFLES size_t BlockTranslator::ShortStrings(const unsigned char* in, 
                         : ShortStringsByShuffles<kPlaces, true, false>(in, n, out, taken);
 }
 
-template <>
-size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
-  if (oneToOne_ || !ShortUnits()) return Translate<Scan::kVector>(block, out);
+size_t BlockTranslator::TranslateByShuffles(std::string_view block, char* out) const {
+  if (oneToOne_ || !ShortUnits()) return TranslateBy16(block, out);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
   const size_t n = block.size();
   size_t i = 0;
@@ -351,28 +372,9 @@ size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char*
   return static_cast<size_t>(o - out);
 }
 #else
-template <>
-size_t BlockTranslator::Translate<Scan::kShuffles>(std::string_view block, char* out) const {
-  return Translate<Scan::kVector>(block, out);
+size_t BlockTranslator::TranslateByShuffles(std::string_view block, char* out) const {
+  return TranslateBy16(block, out);
 }
 #endif
-
-std::vector<Scan> BlockTranslator::Scans() {
-  std::vector<Scan> scans = {Scan::kPlain, Scan::kVector};
-  if (platform::HasByteShuffles()) scans.push_back(Scan::kShuffles);
-  return scans;
-}
-
-
-template <>
-size_t BlockTranslator::Translate<Scan::kPlain>(std::string_view block, char* out) const {
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(block.data());
-  size_t size = 0;
-  for (size_t i = 0; i < block.size(); ++i) {
-    std::memcpy(out + size, units_[in[i]].bytes, sizes_[in[i]]);
-    size += sizes_[in[i]];
-  }
-  return size;
-}
 
 }  // namespace trbyte

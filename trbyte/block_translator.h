@@ -8,16 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
+#include "platform/vector_paths.h"
 #include "table/translation_table.h"
 
 namespace trbyte {
-
-/// How a block is gone through: byte by byte, as on a processor without vector
-/// instructions, many bytes at a time, or by the 64-byte permutes and compressions of
-/// the processors that have them (outputs of up to four bytes; others go many at a time).
-enum class Scan { kPlain, kVector, kShuffles };
 
 class BlockTranslator {
  public:
@@ -25,12 +20,11 @@ class BlockTranslator {
   explicit BlockTranslator(const std::array<table::TranslationString, 256>& output);
   /// The most bytes that a block of `size` bytes becomes, with the room the copies need.
   static size_t OutputRoom(size_t size) { return size * table::kMaxStringLength + 64; }
-  /// Writes the translation of the block to `out` (OutputRoom(block.size()) bytes);
-  /// returns its size.
-  template <Scan kScan>
-  size_t Translate(std::string_view block, char* out) const;
-  /// Every scan this processor runs, the plain one first: the last is the fastest.
-  static std::vector<Scan> Scans();
+  /// Writes the translation of the block to `out` (OutputRoom(block.size()) bytes) on the
+  /// path, and returns its size: byte by byte; 64 bytes at a time in 16-byte vectors (also
+  /// on kBy32); by the 64-byte permutes and compressions of kByShuffles where no output is
+  /// longer than four bytes (the others go as by 16).
+  size_t Translate(platform::Path path, std::string_view block, char* out) const;
 
  private:
   // An output string with room behind it, copied as one 32-byte move (its size is in
@@ -40,6 +34,9 @@ class BlockTranslator {
   };
   static constexpr size_t kMaxCompared = 4;
 
+  size_t TranslatePlainly(std::string_view block, char* out) const;
+  size_t TranslateBy16(std::string_view block, char* out) const;
+  size_t TranslateByShuffles(std::string_view block, char* out) const;
   size_t OneToOne(std::string_view block, char* out) const;
   size_t ToStrings(std::string_view block, char* out) const;
   template <bool kCompared, bool kShortUnits>

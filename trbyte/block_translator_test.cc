@@ -60,14 +60,13 @@ std::string OneByOne(const Output& output, const std::string& block) {
   return out;
 }
 
-template <trbyte::Scan kScan>
-std::string Translated(const trbyte::BlockTranslator& translator, const std::string& block) {
+std::string Translated(const trbyte::BlockTranslator& translator, platform::Path path, const std::string& block) {
   std::string out(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
-  out.resize(translator.Translate<kScan>(block, out.data()));
+  out.resize(translator.Translate(path, block, out.data()));
   return out;
 }
 
-TEST(BlockTranslator, BothScansGiveEachByteItsString) {
+TEST(BlockTranslator, EveryPathGivesEachByteItsString) {
   std::mt19937 random(437);
   const size_t sizes[] = {0, 1, 15, 16, 31, 32, 33, 100, 127, 128, 129, 200, 4095, 4096};
   for (int trial = 0; trial < 1500; ++trial) {
@@ -92,10 +91,9 @@ TEST(BlockTranslator, BothScansGiveEachByteItsString) {
     }
     block.resize(size);
     const std::string expected = OneByOne(output, block);
-    ASSERT_EQ(Translated<trbyte::Scan::kPlain>(translator, block), expected) << "plain, trial " << trial;
-    ASSERT_EQ(Translated<trbyte::Scan::kVector>(translator, block), expected) << "vector, trial " << trial;
-    ASSERT_EQ(Translated<trbyte::Scan::kShuffles>(translator, block), expected)
-        << "shuffles (or vector where the processor has none), trial " << trial;
+    for (platform::Path path : platform::Paths()) {
+      ASSERT_EQ(Translated(translator, path, block), expected) << platform::PathName(path) << ", trial " << trial;
+    }
   }
 }
 
@@ -113,10 +111,10 @@ TEST(BlockTranslator, LoneChangingBytesAtEveryPlace) {
       std::string block(4096, 'e');
       for (size_t p = first; p < block.size(); p += 128) block[p] = static_cast<char>(128 + random() % 128);
       const std::string expected = OneByOne(output, block);
-      ASSERT_EQ(Translated<trbyte::Scan::kShuffles>(translator, block), expected)
-          << "longest " << longest << ", first at " << first;
-      ASSERT_EQ(Translated<trbyte::Scan::kVector>(translator, block), expected)
-          << "vector, longest " << longest << ", first at " << first;
+      for (platform::Path path : platform::Paths()) {
+        ASSERT_EQ(Translated(translator, path, block), expected)
+            << platform::PathName(path) << ", longest " << longest << ", first at " << first;
+      }
     }
   }
 }

@@ -6,24 +6,25 @@
 #include <new>
 
 #include "platform/run.h"
+#include "platform/vector_paths.h"
 #include "trbyte/block_translator.h"
 
 namespace trbyte {
 
-ByteMap BuildByteMap(const table::TranslationTable& table) {
-  ByteMap map;
+ByteOutputs BuildByteOutputs(const table::TranslationTable& table) {
+  ByteOutputs outputs;
   for (int c = 0; c < 256; ++c) {
-    map.output[c].Clear();
-    map.output[c].Append(static_cast<char>(c));
+    outputs.output[c].Clear();
+    outputs.output[c].Append(static_cast<char>(c));
   }
   for (int i = 0; i < table.count; ++i) {
     if (table.from[i].empty()) continue;
-    map.output[table.from[i].byte(0)] = table.to[i];
+    outputs.output[table.from[i].byte(0)] = table.to[i];
   }
-  for (const table::TranslationString& out : map.output) {
-    if (out.size() != 1) map.oneToOne = false;
+  for (const table::TranslationString& out : outputs.output) {
+    if (out.size() != 1) outputs.oneToOne = false;
   }
-  return map;
+  return outputs;
 }
 
 std::string_view ByteReader::NextBlock() {
@@ -59,15 +60,14 @@ void ByteWriter::Finish() {
 }
 
 int64_t TranslateBytes(filter::Translation& t) {
-  const ByteMap map = BuildByteMap(t.table);
+  const ByteOutputs outputs = BuildByteOutputs(t.table);
   ByteReader reader(t.source);
   ByteWriter writer(t.destination, BlockTranslator::OutputRoom(4096));
-  const BlockTranslator translator(map.output);
-  const bool shuffles = BlockTranslator::Scans().back() == Scan::kShuffles;
+  const BlockTranslator translator(outputs.output);
+  const platform::Path path = platform::BestPath();
   for (std::string_view block = reader.NextBlock(); !block.empty(); block = reader.NextBlock()) {
     char* const room = writer.Room();
-    writer.Commit(shuffles ? translator.Translate<Scan::kShuffles>(block, room)
-                           : translator.Translate<Scan::kVector>(block, room));
+    writer.Commit(translator.Translate(path, block, room));
   }
   writer.Finish();
   platform::xCheck(platform::CloseFile(t.source));

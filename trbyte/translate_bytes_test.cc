@@ -72,7 +72,7 @@ TEST(TranslateBytes, MatchesTheLinearScanOnRandomTablesAndSizes) {
   }
 }
 
-TEST(BuildByteMap, TheLastEntryWinsAndAnEmptyFromStringMatchesNothing) {
+TEST(BuildByteOutputs, TheLastEntryWinsAndAnEmptyFromStringMatchesNothing) {
   auto t = std::make_unique<table::TranslationTable>();
   t->count = 3;
   t->from[0] = "ab";
@@ -81,11 +81,11 @@ TEST(BuildByteMap, TheLastEntryWinsAndAnEmptyFromStringMatchesNothing) {
   t->to[1] = "22";
   t->from[2] = "";
   t->to[2] = "zero";
-  trbyte::ByteMap map = trbyte::BuildByteMap(*t);
-  EXPECT_EQ(map.output['a'].view(), "22");
-  EXPECT_EQ(map.output['b'].view(), "b");
-  EXPECT_EQ(map.output[0].view(), std::string_view("\0", 1));
-  EXPECT_FALSE(map.oneToOne);
+  trbyte::ByteOutputs outputs = trbyte::BuildByteOutputs(*t);
+  EXPECT_EQ(outputs.output['a'].view(), "22");
+  EXPECT_EQ(outputs.output['b'].view(), "b");
+  EXPECT_EQ(outputs.output[0].view(), std::string_view("\0", 1));
+  EXPECT_FALSE(outputs.oneToOne);
 }
 
 TEST(TranslateBytes, AFailedCloseIsReportedAndAShortBlockIsTheRuntimeError) {

@@ -148,14 +148,15 @@ void ByteMap::Add(unsigned char from, std::string_view to) {
   }
 }
 
-std::vector<ByteMap::Applier> ByteMap::Appliers() { return {ApplyPlainly, ApplyBy16}; }
+ByteMap::Applier ByteMap::ApplierFor(platform::Path path) {
+  return path == platform::Path::kPlain ? ApplyPlainly : ApplyBy16;
+}
 
-std::vector<ByteMap::TextApplier> ByteMap::TextAppliers() {
-  std::vector<TextApplier> appliers = {ApplyToTextPlainly, ApplyToTextBy64};
+ByteMap::TextApplier ByteMap::TextApplierFor(platform::Path path) {
 #if defined(XLT_BYTE_SHUFFLES)
-  if (platform::HasByteShuffles()) appliers.push_back(ApplyToTextByShuffles);
+  if (path == platform::Path::kByShuffles) return ApplyToTextByShuffles;
 #endif
-  return appliers;
+  return path == platform::Path::kPlain ? ApplyToTextPlainly : ApplyToTextBy64;
 }
 
 }  // namespace trline

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "platform/vector_paths.h"
 
 namespace trline {
 
@@ -30,10 +31,12 @@ class ByteMap {
   /// whatever has become `from` so far becomes `to`, or is deleted when `to` is empty.
   void Add(unsigned char from, std::string_view to);
 
-  /// Every applier this processor runs: the plain one first.
-  static std::vector<Applier> Appliers();
-  /// Every text applier this processor runs: the plain one first.
-  static std::vector<TextApplier> TextAppliers();
+  /// The applier of lines on the path: byte by byte, or sixteen bytes at a time on every
+  /// faster path.
+  static Applier ApplierFor(platform::Path path);
+  /// The applier of texts on the path: byte by byte, 64 bytes at a time in 16-byte
+  /// vectors (also on kBy32), or by the permutes and compressions of kByShuffles.
+  static TextApplier TextApplierFor(platform::Path path);
 
   /// What each byte becomes.
   const std::array<uint8_t, 256>& to() const { return to_; }

@@ -55,7 +55,9 @@ std::string RandomText(std::mt19937& random, size_t size) {
 
 TEST(ByteMap, EachApplierGivesTheTranslationsOneAfterAnother) {
   std::mt19937 random(437);
-  for (trline::ByteMap::Applier apply : trline::ByteMap::Appliers()) {
+  for (platform::Path path : platform::Paths()) {
+    SCOPED_TRACE(platform::PathName(path));
+    const trline::ByteMap::Applier apply = trline::ByteMap::ApplierFor(path);
     for (int trial = 0; trial < 3000; ++trial) {
       Translations translations;
       const trline::ByteMap map = RandomMap(random, trial, &translations);
@@ -74,7 +76,9 @@ TEST(ByteMap, EachTextApplierGivesTheTranslationsOneAfterAnother) {
   std::mt19937 random(850);
   const size_t sizes[] = {0, 1, 63, 64, 65, 127, 128, 129, 300, 4095, 4096};
   constexpr size_t kRoom = trline::ByteMap::kTextRoom;
-  for (trline::ByteMap::TextApplier apply : trline::ByteMap::TextAppliers()) {
+  for (platform::Path path : platform::Paths()) {
+    SCOPED_TRACE(platform::PathName(path));
+    const trline::ByteMap::TextApplier apply = trline::ByteMap::TextApplierFor(path);
     for (int trial = 0; trial < 660; ++trial) {
       Translations translations;
       const trline::ByteMap map = RandomMap(random, trial, &translations);

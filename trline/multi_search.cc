@@ -5,17 +5,22 @@
 #include <deque>
 #include <type_traits>
 
+#include "platform/vector_paths.h"
+
 namespace trline {
 namespace {
 
 typedef uint64_t Words2 __attribute__((vector_size(16)));
 typedef uint64_t Words4 __attribute__((vector_size(32)));
 
-// A set being gathered, held in registers: as vectors of two words (or of four, kWide,
-// in code made for processors that have them), or one word.
-template <int kWords, bool kWide = false>
+using platform::Path;
+
+// A set being gathered, held in registers: word by word on the plain path, else as
+// vectors of two words (or of four on kBy32, in code made for processors that have them).
+template <int kWords, Path kPath>
 struct Gathered {
-  using Part = std::conditional_t<kWords == 1, uint64_t, std::conditional_t<kWide && kWords >= 4, Words4, Words2>>;
+  using Part = std::conditional_t<kWords == 1 || kPath == Path::kPlain, uint64_t,
+                                  std::conditional_t<kPath == Path::kBy32 && kWords >= 4, Words4, Words2>>;
   static constexpr int kParts = static_cast<int>(kWords * sizeof(uint64_t) / sizeof(Part));
   Part parts[kParts] = {};
 
@@ -158,9 +163,9 @@ bool MultiSearch::Build(const std::vector<std::string_view>& strings, size_t bud
 
 // Taken whole into the loop compiled for AVX2: a copy of its own would be built without
 // AVX2, and its 32-byte sets made of 16-byte halves (a third slower on the pieces).
-template <int kWords, bool kWide>
+template <int kWords, Path kPath>
 [[gnu::always_inline]] inline void MultiSearch::CollectInto(std::string_view text, Found* found) const {
-  Gathered<kWords, kWide> gathered;
+  Gathered<kWords, kPath> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
   // Every state has its set, empty where nothing ends: no branch that the text decides.
@@ -172,20 +177,16 @@ template <int kWords, bool kWide>
   gathered.AddTo(found);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(XLT_AVX2)
 template <int kWords>
-__attribute__((target("avx2"))) void MultiSearch::CollectWideInto(std::string_view text, Found* found) const {
-  CollectInto<kWords, true>(text, found);
+XLT_AVX2 void MultiSearch::CollectBy32Into(std::string_view text, Found* found) const {
+  CollectInto<kWords, Path::kBy32>(text, found);
 }
-
-bool MultiSearch::WideVectorsHere() { return __builtin_cpu_supports("avx2"); }
 #else
 template <int kWords>
-void MultiSearch::CollectWideInto(std::string_view text, Found* found) const {
-  CollectInto<kWords, false>(text, found);
+void MultiSearch::CollectBy32Into(std::string_view text, Found* found) const {
+  CollectInto<kWords, Path::kBy16>(text, found);
 }
-
-bool MultiSearch::WideVectorsHere() { return false; }
 #endif
 
 template <int kWords>
@@ -197,7 +198,7 @@ void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int e
   int start = begin;
   const int farthest = std::max(0, begin - static_cast<int>(longest_) + 1);
   while (start > farthest && classOf_[bytes[start - 1]] != 0) --start;
-  Gathered<kWords> gathered;
+  Gathered<kWords, Path::kBy16> gathered;
   uint32_t state = 0;
   const uint16_t* next = next_.data();
   for (int p = start; p < size; ++p) {
@@ -212,25 +213,26 @@ void MultiSearch::CollectOverlappingInto(std::string_view line, int begin, int e
 }
 
 void MultiSearch::ChooseCollect() {
+  const bool plain = path_ == Path::kPlain;
+  const bool by32 = path_ >= Path::kBy32;
   switch (words_) {
     case 1:
-      collect_ = &MultiSearch::CollectInto<1, false>;
+      collect_ = &MultiSearch::CollectInto<1, Path::kPlain>;
       break;
     case 2:
-      collect_ = &MultiSearch::CollectInto<2, false>;
+      collect_ = plain ? &MultiSearch::CollectInto<2, Path::kPlain> : &MultiSearch::CollectInto<2, Path::kBy16>;
       break;
     case 4:
-      collect_ = wide_ ? &MultiSearch::CollectWideInto<4> : &MultiSearch::CollectInto<4, false>;
+      collect_ = plain  ? &MultiSearch::CollectInto<4, Path::kPlain>
+                 : by32 ? &MultiSearch::CollectBy32Into<4>
+                        : &MultiSearch::CollectInto<4, Path::kBy16>;
       break;
     default:
-      collect_ = wide_ ? &MultiSearch::CollectWideInto<8> : &MultiSearch::CollectInto<8, false>;
+      collect_ = plain  ? &MultiSearch::CollectInto<8, Path::kPlain>
+                 : by32 ? &MultiSearch::CollectBy32Into<8>
+                        : &MultiSearch::CollectInto<8, Path::kBy16>;
       break;
   }
-}
-
-void MultiSearch::UseWideVectors(bool use) {
-  wide_ = use && WideVectorsHere();
-  ChooseCollect();
 }
 
 void MultiSearch::CollectOverlapping(std::string_view line, int begin, int end, Found* found) const {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vector_paths.h"
+
 namespace trline {
 
 class MultiSearch {
@@ -18,14 +20,14 @@ class MultiSearch {
   /// A set of string indices, one bit each.
   using Found = std::array<uint64_t, kMaxStrings / 64>;
 
+  /// A search whose Collect gathers the sets of many strings on the path: a word at a
+  /// time, sixteen bytes at a time, or 32 (kBy32 and kByShuffles).
+  explicit MultiSearch(platform::Path path) : path_(path) {}
   /// Builds the automaton of the strings (an empty one never occurs); false when there
   /// are more than kMaxStrings or its tables would take more than `budgetBytes`.
   bool Build(const std::vector<std::string_view>& strings, size_t budgetBytes);
   /// Adds to `found` the index of every string that occurs in the text.
   void Collect(std::string_view text, Found* found) const { (this->*collect_)(text, found); }
-  /// Lets Collect gather the sets of many strings 32 bytes at a time where the processor
-  /// can (AVX2), or keeps it from doing so; it does not at first.
-  void UseWideVectors(bool use);
   /// Adds to `found` the index of every string that occurs in the line overlapping its
   /// positions [begin, end) (and perhaps of some that occur elsewhere): the search starts
   /// no further back than a string can reach and stops where no match can overlap.
@@ -43,12 +45,11 @@ class MultiSearch {
   unsigned char highest() const { return highest_; }
 
  private:
-  template <int kWords, bool kWide>
+  template <int kWords, platform::Path kPath>
   void CollectInto(std::string_view text, Found* found) const;
   // The same, compiled for processors with 32-byte vectors.
   template <int kWords>
-  void CollectWideInto(std::string_view text, Found* found) const;
-  static bool WideVectorsHere();
+  void CollectBy32Into(std::string_view text, Found* found) const;
   template <int kWords>
   void CollectOverlappingInto(std::string_view line, int begin, int end, Found* found) const;
 
@@ -68,10 +69,10 @@ class MultiSearch {
   size_t shortest_ = 0;
   unsigned char lowest_ = 255;
   unsigned char highest_ = 0;
-  bool wide_ = false;
-  // The loop for this many words and this processor, chosen once: Collect is called for
-  // every word and piece of every line.
-  void (MultiSearch::*collect_)(std::string_view, Found*) const = &MultiSearch::CollectInto<1, false>;
+  platform::Path path_;
+  // The loop for this many words and this path, chosen once: Collect is called for every
+  // word and piece of every line.
+  void (MultiSearch::*collect_)(std::string_view, Found*) const = &MultiSearch::CollectInto<1, platform::Path::kPlain>;
   void ChooseCollect();
 };
 

@@ -25,8 +25,6 @@ TEST(MultiSearch, FindsEveryOccurringStringAndKeepsWhatWasFound) {
                                       : std::uniform_int_distribution<>(1, 40)(random);
     for (int i = 0; i < count; ++i) strings.push_back(RandomText(random, 0, 5, trial % 2 ? "ab" : "abcde\xFF"));
     std::vector<std::string_view> views(strings.begin(), strings.end());
-    trline::MultiSearch search;
-    ASSERT_TRUE(search.Build(views, 1 << 20));
     const std::string haystack = RandomText(random, 0, 60, "abcdef\xFF");
     // A bit found before stays, whether or not its string occurs.
     const int before = static_cast<int>(random() % count);
@@ -38,12 +36,12 @@ TEST(MultiSearch, FindsEveryOccurringStringAndKeepsWhatWasFound) {
         expected[i / 64] |= uint64_t{1} << (i % 64);
       }
     }
-    // The sets gathered 16 bytes at a time, and 32 where the processor can.
-    for (bool wide : {false, true}) {
-      search.UseWideVectors(wide);
+    for (platform::Path path : platform::Paths()) {
+      trline::MultiSearch search(path);
+      ASSERT_TRUE(search.Build(views, 1 << 20));
       trline::MultiSearch::Found found = kept;
       search.Collect(haystack, &found);
-      ASSERT_EQ(found, expected) << "trial " << trial << " in " << haystack << (wide ? " (wide)" : "");
+      ASSERT_EQ(found, expected) << "trial " << trial << " in " << haystack << ", " << platform::PathName(path);
     }
   }
 }
@@ -57,7 +55,7 @@ TEST(MultiSearch, FindsAroundPositionsWhatOverlapsThem) {
     const int count = std::uniform_int_distribution<>(1, 70)(random);
     for (int i = 0; i < count; ++i) strings.push_back(RandomText(random, 1, 6, "abc"));
     std::vector<std::string_view> views(strings.begin(), strings.end());
-    trline::MultiSearch search;
+    trline::MultiSearch search(platform::BestPath());
     ASSERT_TRUE(search.Build(views, 1 << 20));
     // Bytes that no string holds stop the search, as blanks do in text.
     const std::string line = RandomText(random, 0, 80, "abcab ");
@@ -86,7 +84,7 @@ TEST(MultiSearch, RefusesTablesBeyondItsBudgetOrItsCount) {
     strings.push_back(s);
   }
   std::vector<std::string_view> views(strings.begin(), strings.end());
-  trline::MultiSearch search;
+  trline::MultiSearch search(platform::BestPath());
   EXPECT_FALSE(search.Build(views, 1 << 20));
   std::vector<std::string_view> tooMany(513, "ab");
   EXPECT_FALSE(search.Build(tooMany, 1 << 20));

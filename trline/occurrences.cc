@@ -87,9 +87,9 @@ int FindInBlock(const char* bytes, int last, std::string_view what, uint8_t* at)
   return count;
 }
 
-template <Scan kScan>
+template <platform::Path kPath>
 bool FindCandidates(const char* line, int last, std::string_view what, PositionSet candidates) {
-  if constexpr (kScan == Scan::kPlain) {
+  if constexpr (kPath == platform::Path::kPlain) {
     return FindPlainly(line, last, what, candidates);
   } else {
     switch (what.size()) {
@@ -105,11 +105,11 @@ bool FindCandidates(const char* line, int last, std::string_view what, PositionS
 
 }  // namespace
 
-template <Scan kScan>
+template <platform::Path kPath>
 int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t* at) {
   const int m = static_cast<int>(what.size());
   const int last = size - m;  // the last position where it fits
-  if constexpr (kScan == Scan::kVector) {
+  if constexpr (kPath == platform::Path::kBy16) {
     // Most pieces of words are short.
     if (last >= 0 && last < 16) {
       switch (m) {
@@ -123,7 +123,7 @@ int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t*
     }
   }
   PositionSet candidates;
-  if (last < 0 || !FindCandidates<kScan>(bytes, last, what, candidates)) return 0;
+  if (last < 0 || !FindCandidates<kPath>(bytes, last, what, candidates)) return 0;
   int count = 0;
   int next = 0;  // where the next occurrence may begin
   for (int word = 0; word <= last >> 6; ++word) {
@@ -139,8 +139,8 @@ int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t*
   return count;
 }
 
-template int FindOccurrences<Scan::kPlain>(const char*, int, std::string_view, uint8_t*);
-template int FindOccurrences<Scan::kVector>(const char*, int, std::string_view, uint8_t*);
+template int FindOccurrences<platform::Path::kPlain>(const char*, int, std::string_view, uint8_t*);
+template int FindOccurrences<platform::Path::kBy16>(const char*, int, std::string_view, uint8_t*);
 
 void LoadLine(std::string_view line, WorkLine* work) {
   work->size = static_cast<int>(line.size());

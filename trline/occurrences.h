@@ -24,21 +24,24 @@ struct WorkLine {
   std::string_view view() const { return std::string_view(bytes, static_cast<size_t>(size)); }
 };
 
-/// How a line is searched: byte by byte, as on a processor without vector instructions,
-/// or sixteen bytes at a time.
-enum class Scan { kPlain, kVector };
-
 /// Stores the positions of the occurrences of `what` (1 to 25 bytes) in the `size` bytes
 /// from left to right, each one starting past the end of the one before; returns their
-/// count. The vector scan reads whole vectors past the end: the bytes must lie in a
-/// WorkLine (or in storage with as much room behind).
-template <Scan kScan>
+/// count. kPath is kPlain, or kBy16, the search's fastest path, which every faster one
+/// takes; that search reads whole vectors past the end: the bytes must lie in a WorkLine
+/// (or in storage with as much room behind).
+template <platform::Path kPath>
 int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t* at);
 
 /// The same in a whole WorkLine.
-template <Scan kScan>
+template <platform::Path kPath>
 int FindOccurrences(const WorkLine& line, std::string_view what, uint8_t* at) {
-  return FindOccurrences<kScan>(line.bytes, line.size, what, at);
+  return FindOccurrences<kPath>(line.bytes, line.size, what, at);
+}
+
+/// The same on a path chosen as the program runs.
+inline int FindOccurrences(platform::Path path, const WorkLine& line, std::string_view what, uint8_t* at) {
+  return path == platform::Path::kPlain ? FindOccurrences<platform::Path::kPlain>(line, what, at)
+                                        : FindOccurrences<platform::Path::kBy16>(line, what, at);
 }
 
 /// Copies n bytes between buffers that do not overlap, in a few fixed-size moves

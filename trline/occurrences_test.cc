@@ -25,11 +25,9 @@ std::vector<int> Occurrences(const std::string& line, const std::string& what) {
   return at;
 }
 
-std::vector<int> Found(trline::Scan scan, const std::string& line, const std::string& what) {
+std::vector<int> Found(platform::Path path, const std::string& line, const std::string& what) {
   uint8_t at[255];
-  const WorkLine work = Work(line);
-  const int count = scan == trline::Scan::kPlain ? trline::FindOccurrences<trline::Scan::kPlain>(work, what, at)
-                                                 : trline::FindOccurrences<trline::Scan::kVector>(work, what, at);
+  const int count = trline::FindOccurrences(path, Work(line), what, at);
   return std::vector<int>(at, at + count);
 }
 
@@ -47,8 +45,8 @@ TEST(FindOccurrences, LeftToRightWithoutOverlap) {
       {"", "a", {}},
   };
   for (const Case& c : cases) {
-    for (trline::Scan scan : {trline::Scan::kPlain, trline::Scan::kVector}) {
-      EXPECT_EQ(Found(scan, c.line, c.what), c.at) << c.what << " in " << c.line;
+    for (platform::Path path : platform::Paths()) {
+      EXPECT_EQ(Found(path, c.line, c.what), c.at) << c.what << " in " << c.line << ", " << platform::PathName(path);
     }
   }
 }
@@ -56,7 +54,7 @@ TEST(FindOccurrences, LeftToRightWithoutOverlap) {
 // Lines of every length to 255, where the vectors cross the end of the line and the
 // 64-position words, and strings of 1 to 25 bytes that share their first, second and
 // last bytes with many places that are no occurrence.
-TEST(FindOccurrences, BothScansFindWhatAPlainSearchFinds) {
+TEST(FindOccurrences, EveryPathFindsWhatAPlainSearchFinds) {
   std::mt19937 random(255);
   for (int trial = 0; trial < 20000; ++trial) {
     const int size = trial % 256;
@@ -66,8 +64,9 @@ TEST(FindOccurrences, BothScansFindWhatAPlainSearchFinds) {
     const int m = 1 + static_cast<int>(random() % (trial % 4 == 0 ? 25 : 4));
     for (int i = 0; i < m; ++i) what += alphabet[random() % std::strlen(alphabet)];
     const std::vector<int> expected = Occurrences(line, what);
-    ASSERT_EQ(Found(trline::Scan::kPlain, line, what), expected) << "trial " << trial;
-    ASSERT_EQ(Found(trline::Scan::kVector, line, what), expected) << "trial " << trial;
+    for (platform::Path path : platform::Paths()) {
+      ASSERT_EQ(Found(path, line, what), expected) << "trial " << trial << ", " << platform::PathName(path);
+    }
   }
 }
 
@@ -86,7 +85,7 @@ TEST(ReplaceOccurrences, KeepsTheFirst255AndTellsOfTheCut) {
     for (char ch : c.line) whole += ch == 'a' ? c.to : std::string(1, ch);
     const WorkLine line = Work(c.line);
     uint8_t at[255];
-    const int count = trline::FindOccurrences<trline::Scan::kVector>(line, "a", at);
+    const int count = trline::FindOccurrences(platform::BestPath(), line, "a", at);
     WorkLine out;
     EXPECT_EQ(trline::ReplaceOccurrences(line, at, count, 1, c.to, &out), c.cut) << c.line.size();
     EXPECT_EQ(out.view(), whole.substr(0, 255)) << c.line.size();

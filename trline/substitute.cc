@@ -10,6 +10,7 @@
 namespace trline {
 namespace {
 
+using platform::Path;
 using platform::String255;
 
 // A run of at least this many translations is searched for with one automaton; shorter
@@ -53,7 +54,7 @@ String255 Substitute(const table::TranslationString& from, const table::Translat
     WorkLine work, replaced;
     LoadLine(line.view(), &work);
     uint8_t at[kLineCapacity];
-    const int count = FindOccurrences<Scan::kVector>(work, from.view(), at);
+    const int count = FindOccurrences(platform::BestPath(), work, from.view(), at);
     if (count > 0) {
       char padded[32] = {};
       std::memcpy(padded, to.data(), static_cast<size_t>(to.size()));
@@ -65,10 +66,8 @@ String255 Substitute(const table::TranslationString& from, const table::Translat
   return result;
 }
 
-LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
-    : table_(table),
-      plain_(plain),
-      mapApplier_(plain ? ByteMap::Appliers().front() : ByteMap::Appliers().back()) {
+LineTranslator::LineTranslator(const table::TranslationTable& table, platform::Path path)
+    : table_(table), path_(path), mapApplier_(ByteMap::ApplierFor(path)) {
   pieces_.resize(static_cast<size_t>(table.count));
   for (int i = 0; i < table.count; ++i) {
     Piece& piece = pieces_[static_cast<size_t>(i)];
@@ -103,9 +102,8 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, bool plain)
     if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
     std::vector<std::string_view> froms;
     for (int i = stage.index; i < stage.index + stage.count; ++i) froms.push_back(table.from[i].view());
-    MultiSearch search;
+    MultiSearch search(path);
     if (!search.Build(froms, kSearchBudget)) continue;
-    search.UseWideVectors(!plain);
     stage.search = static_cast<int>(searches_.size());
     reaches_.resize(static_cast<size_t>(table.count));
     for (int i = stage.index; i < stage.index + stage.count; ++i) {
@@ -137,9 +135,9 @@ bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines
   return cut;
 }
 
-template <Scan kScan>
+template <Path kPath>
 bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
-  if (stage.search >= 0) return ApplySearchedGroup<kScan>(stage, lines);
+  if (stage.search >= 0) return ApplySearchedGroup<kPath>(stage, lines);
   // The bytes present are worked out once, and grown by each to-string put in, so a
   // translation whose first byte is missing is skipped at once.
   ByteSet present = {};
@@ -149,7 +147,7 @@ bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
   for (int i = stage.index; i < stage.index + stage.count; ++i) {
     const table::TranslationString& from = table_.from[i];
     if (from.empty() || !Contains(present, from.byte(0))) continue;
-    const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+    const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
     if (count == 0) continue;
     cut |= ApplyTranslation(i, at, count, lines);
     AddAll(&present, table_.to[i].view());
@@ -164,7 +162,7 @@ bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
 // leaves as it was holds only occurrences that were there before, so what occurs anew
 // overlaps a to-string put in (where it holds bytes of from-strings), or joins the two
 // sides of a from-string taken out; only there is it searched again.
-template <Scan kScan>
+template <Path kPath>
 bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
                                   int* longest) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
@@ -175,7 +173,7 @@ bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending
     while (pending[word] != 0) {
       const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
       const int i = stage.index + k;
-      const int count = FindOccurrences<kScan>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+      const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
       if (count > 0) {
         cut |= ApplyTranslation(i, at, count, lines);
         const WorkLine& line = *lines->line;
@@ -258,11 +256,11 @@ class Runs {
 // narrow one (letters). A byte of the range that no from-string holds is part of no
 // match and changed by no replacement, so the words it joins are still translated
 // each as one.
-template <Scan kScan>
+template <Path kPath>
 void MarkWords(const MultiSearch& search, const char* text, int size, uint64_t (&inWord)[4]) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   const int width = search.highest() - search.lowest();
-  if (kScan == Scan::kVector && width >= 0 && width < kNarrowRange) {
+  if (kPath != Path::kPlain && width >= 0 && width < kNarrowRange) {
     const platform::Bytes16 lowest = platform::EveryByte(search.lowest());
     const platform::Bytes16 widest = platform::EveryByte(static_cast<unsigned char>(width));
     for (int block = 0; block < size; block += 16) {
@@ -302,7 +300,7 @@ bool Append(WorkLine* out, const char* bytes, int n) {
 // Returns the longest the text got on the way (once it has fallen apart, the longest of
 // its pieces summed up); more than 255 when a replacement cut it or the result does not
 // fit in `out`, which is then left unfinished.
-template <Scan kScan>
+template <Path kPath>
 int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int size,
                                    MultiSearch::Found pending, WorkLine* out) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
@@ -322,7 +320,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     const int k = word * 64 + std::countr_zero(bits);
     bits &= bits - 1;
     const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
-    const int count = FindOccurrences<kScan>(bytes, size, piece.From(), at);
+    const int count = FindOccurrences<kPath>(bytes, size, piece.From(), at);
     if (count == 0) continue;
     if (piece.toApart) {
       // The stretches between the occurrences are the pieces, as they were.
@@ -337,7 +335,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
           KeepAfter(k, &found);
         }
         if (found != MultiSearch::Found{}) {
-          got = TranslatePart<kScan>(stage, stretch.data(), got, found, out);
+          got = TranslatePart<kPath>(stage, stretch.data(), got, found, out);
           if (got > kLineCapacity) return got;
         } else if (!Append(out, stretch.data(), got)) {
           return kLineCapacity + 1;
@@ -361,7 +359,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
       longest = std::max(longest, size);
     }
     uint64_t inWord[4] = {};
-    MarkWords<kScan>(search, bytes, size, inWord);
+    MarkWords<kPath>(search, bytes, size, inWord);
     Runs runs(inWord, size);
     int begin = 0, end = 0;
     const bool any = runs.Next(&begin, &end);
@@ -381,7 +379,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
         KeepAfter(k, &found);
         if (found != MultiSearch::Found{}) {
           if (!Append(out, bytes + copied, begin - copied)) return kLineCapacity + 1;
-          const int got = TranslatePart<kScan>(stage, bytes + begin, end - begin, found, out);
+          const int got = TranslatePart<kPath>(stage, bytes + begin, end - begin, found, out);
           if (got > kLineCapacity) return got;
           whole += begin - copied + got;
           copied = end;
@@ -399,12 +397,12 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
 // and come again, with the same translations still to come: the memo is asked first,
 // with the first of them, which with the piece's bytes tells its whole course.
 // Taken into its two callers: a call more for each piece cost more than its lookup.
-template <Scan kScan>
+template <Path kPath>
 [[gnu::always_inline]] inline int LineTranslator::TranslatePart(const Stage& stage, const char* text,
                                                                 int size, const MultiSearch::Found& pending,
                                                                 WorkLine* out) const {
   PartMemo& memo = partMemos_[static_cast<size_t>(stage.search)];
-  if (!memo.InUse(size)) return TranslatePiece<kScan>(stage, text, size, pending, out);
+  if (!memo.InUse(size)) return TranslatePiece<kPath>(stage, text, size, pending, out);
   // The first translation to come, counted from 1: the context 0 is a whole word's.
   uint32_t next = 0;
   for (size_t w = 0; pending[w] == 0; ++w) next += 64;
@@ -416,7 +414,7 @@ template <Scan kScan>
     return result.longest;
   }
   const int start = out->size;
-  const int longest = TranslatePiece<kScan>(stage, text, size, pending, out);
+  const int longest = TranslatePiece<kPath>(stage, text, size, pending, out);
   if (longest <= kLineCapacity) {
     const std::string_view translated(out->bytes + start, static_cast<size_t>(out->size - start));
     memo.Keep(part, {translated, longest, false}, next);
@@ -431,14 +429,14 @@ template <Scan kScan>
 // way: the longest each word got, summed up, tells, and where it could, the whole line
 // is translated instead. The words are found by a mask of the bytes they hold; a word
 // that changed is copied in whole moves together with the unchanged text before it.
-template <Scan kScan>
+template <Path kPath>
 bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
   WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
   PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
   uint64_t inWord[4] = {};
-  MarkWords<kScan>(search, line.bytes, line.size, inWord);
+  MarkWords<kPath>(search, line.bytes, line.size, inWord);
   WorkLine& out = *lines->spare;
   WorkLine translated;
   int copied = 0, written = 0, bound = line.size;
@@ -456,7 +454,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       if (found != MultiSearch::Found{}) {
         // A word cut is longer than any line: the whole line is translated instead.
         translated.size = 0;
-        result.longest = TranslatePiece<kScan>(stage, word.data(), end - begin, found, &translated);
+        result.longest = TranslatePiece<kPath>(stage, word.data(), end - begin, found, &translated);
         ClearBehind(&translated);
         result.bytes = translated.view();
         result.unchanged = result.bytes == word;
@@ -468,7 +466,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
       MultiSearch::Found pending = {};
       search.Collect(line.view(), &pending);
       int longest = 0;
-      return ApplyPending<kScan>(stage, pending, lines, &longest);
+      return ApplyPending<kPath>(stage, pending, lines, &longest);
     }
     // What stays as it was is copied with the next word that changes.
     if (result.unchanged) continue;
@@ -486,14 +484,14 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   return false;
 }
 
-template <Scan kScan>
+template <Path kPath>
 bool LineTranslator::ApplyStages(Lines* lines) const {
   bool cut = false;
   for (const Stage& stage : stages_) {
     if (stage.kind == Stage::kMap) {
       ApplyMap(maps_[static_cast<size_t>(stage.index)], lines);
     } else {
-      cut |= ApplyGroup<kScan>(stage, lines);
+      cut |= ApplyGroup<kPath>(stage, lines);
     }
   }
   return cut;
@@ -517,8 +515,9 @@ void LoadWhole(const String255& line, WorkLine* work) {
 
 // A single map is applied to the line where it stands: each byte looked up is replaced
 // in place, or deleted, the bytes after it then moving up. Where the map leaves the bytes
-// below 128 alone, only the bytes from 128 up are looked up, found sixteen at a time.
-void MapInPlace(const ByteMap& map, bool plain, String255* line) {
+// below 128 alone, only the bytes from 128 up are looked up, found sixteen at a time off
+// the plain path.
+void MapInPlace(const ByteMap& map, Path path, String255* line) {
   unsigned char* bytes = reinterpret_cast<unsigned char*>(line->data());
   const int size = line->size();
   const std::array<uint8_t, 256>& to = map.to();
@@ -535,7 +534,7 @@ void MapInPlace(const ByteMap& map, bool plain, String255* line) {
     gap += 1 - keep[c];
     done = at + 1;
   };
-  if (plain || !map.asciiUnchanged()) {
+  if (path == Path::kPlain || !map.asciiUnchanged()) {
     for (int at = 0; at < size; ++at) change(at);
   } else {
     for (int block = 0; block < size; block += 16) {
@@ -576,10 +575,10 @@ bool LineTranslator::Apply(String255* line) const {
   if (stages_.empty()) return false;
   // Most lines of a text hold no byte from 128 up, which a code page map leaves as it is.
   if (onlyMaps_ && stages_.size() == 1) {
-    MapInPlace(maps_.front(), plain_, line);
+    MapInPlace(maps_.front(), path_, line);
     return false;
   }
-  if (onlyMaps_ && !plain_ && ascii_ && !AnyHighByte(*line)) return false;
+  if (onlyMaps_ && path_ != Path::kPlain && ascii_ && !AnyHighByte(*line)) return false;
   WorkLine first, second;
   LoadWhole(*line, &first);
   Lines lines = {&first, &second};
@@ -587,7 +586,8 @@ bool LineTranslator::Apply(String255* line) const {
   if (onlyMaps_) {
     for (const Stage& stage : stages_) ApplyMap(maps_[static_cast<size_t>(stage.index)], &lines);
   } else {
-    cut = plain_ ? ApplyStages<Scan::kPlain>(&lines) : ApplyStages<Scan::kVector>(&lines);
+    // The searches in a line have the plain path and one by 16, which every faster path takes.
+    cut = path_ == Path::kPlain ? ApplyStages<Path::kPlain>(&lines) : ApplyStages<Path::kBy16>(&lines);
   }
   StoreWhole(*lines.line, line);
   return cut;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/short_string.h"
+#include "platform/vector_paths.h"
 #include "table/translation_table.h"
 #include "trline/byte_map.h"
 #include "trline/multi_search.h"
@@ -32,9 +33,9 @@ platform::String255 Substitute(const table::TranslationString& from,
 /// around each replacement.
 class LineTranslator {
  public:
-  /// Prepares the table, which must outlive the translator; `plain` takes the paths
-  /// without vector instructions, as on a processor that has none.
-  explicit LineTranslator(const table::TranslationTable& table, bool plain = false);
+  /// Prepares the table, which must outlive the translator, for the path: kPlain takes
+  /// no vector instructions, as on a processor that has none.
+  LineTranslator(const table::TranslationTable& table, platform::Path path);
   /// Applies every translation of the table to the line; returns true when one of them
   /// cut it, that is when its whole result was longer than 255 characters (even if a
   /// later translation made the line shorter again).
@@ -65,20 +66,20 @@ class LineTranslator {
 
   bool ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const;
   void ApplyMap(const ByteMap& map, Lines* lines) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   bool ApplyStages(Lines* lines) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   bool ApplyGroup(const Stage& stage, Lines* lines) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   bool ApplySearchedGroup(const Stage& stage, Lines* lines) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
                      const WorkLine& line, MultiSearch::Found* pending) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   int TranslatePiece(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
                      WorkLine* out) const;
-  template <Scan kScan>
+  template <platform::Path kPath>
   int TranslatePart(const Stage& stage, const char* text, int size, const MultiSearch::Found& pending,
                     WorkLine* out) const;
 
@@ -97,7 +98,7 @@ class LineTranslator {
 
   const table::TranslationTable& table_;
   std::vector<Piece> pieces_;
-  bool plain_;
+  platform::Path path_;
   ByteMap::Applier mapApplier_;
   std::vector<Stage> stages_;
   std::vector<ByteMap> maps_;

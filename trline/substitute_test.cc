@@ -44,30 +44,38 @@ std::unique_ptr<table::TranslationTable> Table(const models::Pairs& translations
   return t;
 }
 
-// The translated line, the same with the plain paths and with the vector ones, and the
-// same again when the translator has seen the line's words before.
+// The translated line, the same on every path as on the plain one, and the same again
+// when the translator has seen the line's words before.
 std::string Apply(const models::Pairs& translations, const std::string& text, bool* cut = nullptr) {
   auto t = Table(translations);
-  std::string results[2];
-  bool cuts[2];
-  for (bool plain : {false, true}) {
-    const trline::LineTranslator translator(*t, plain);
+  std::string plainResult;
+  bool plainCut = false;
+  for (platform::Path path : platform::Paths()) {
+    SCOPED_TRACE(platform::PathName(path));
+    const trline::LineTranslator translator(*t, path);
+    std::string result;
+    bool resultCut = false;
     for (int pass = 0; pass < 2; ++pass) {
       String255 line(text);
       const bool lineCut = translator.Apply(&line);
       if (pass == 0) {
-        cuts[plain] = lineCut;
-        results[plain] = line.str();
+        resultCut = lineCut;
+        result = line.str();
       } else {
-        EXPECT_EQ(line.str(), results[plain]) << "the second time differs";
-        EXPECT_EQ(lineCut, cuts[plain]) << "the second time differs";
+        EXPECT_EQ(line.str(), result) << "the second time differs";
+        EXPECT_EQ(lineCut, resultCut) << "the second time differs";
       }
     }
+    if (path == platform::Path::kPlain) {
+      plainResult = result;
+      plainCut = resultCut;
+    } else {
+      EXPECT_EQ(result, plainResult) << "the path and the plain one differ";
+      EXPECT_EQ(resultCut, plainCut) << "the path and the plain one differ";
+    }
   }
-  EXPECT_EQ(results[0], results[1]) << "plain and vector paths differ";
-  EXPECT_EQ(cuts[0], cuts[1]) << "plain and vector paths differ";
-  if (cut) *cut = cuts[0];
-  return results[0];
+  if (cut) *cut = plainCut;
+  return plainResult;
 }
 
 }  // namespace
@@ -116,9 +124,11 @@ TEST(LineTranslator, MatchesThePlainTwoPhaseModelOnRandomTables) {
     String255 line(text(0, 248, "abcd"));
     String255 expected = line;
     for (int i = 0; i < t->count; ++i) expected = ModelSubstitute(t->from[i], t->to[i], expected);
-    trline::LineTranslator translator(*t);
-    translator.Apply(&line);
-    ASSERT_EQ(line.str(), expected.str()) << "trial " << trial;
+    for (platform::Path path : platform::Paths()) {
+      String255 translated = line;
+      trline::LineTranslator(*t, path).Apply(&translated);
+      ASSERT_EQ(translated.str(), expected.str()) << "trial " << trial << ", " << platform::PathName(path);
+    }
   }
 }
 
@@ -199,11 +209,12 @@ TEST(LineTranslator, MatchesThePlainModelOnLongRandomTables) {
     }
     bool expectedCut = false;
     ASSERT_EQ(models::TranslateLine(pairs, source.view(), &expectedCut), expected.str());
-    for (bool plain : {false, true}) {
+    for (platform::Path path : platform::Paths()) {
+      SCOPED_TRACE(platform::PathName(path));
       String255 line = source;
-      const bool cut = trline::LineTranslator(*t, plain).Apply(&line);
-      ASSERT_EQ(line.str(), expected.str()) << "trial " << trial << (plain ? " plain" : "");
-      ASSERT_EQ(cut, expectedCut) << "trial " << trial << (plain ? " plain" : "");
+      const bool cut = trline::LineTranslator(*t, path).Apply(&line);
+      ASSERT_EQ(line.str(), expected.str()) << "trial " << trial;
+      ASSERT_EQ(cut, expectedCut) << "trial " << trial;
     }
   }
 }

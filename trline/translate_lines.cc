@@ -16,6 +16,7 @@
 #include "platform/same_file.h"
 #include "platform/text_in.h"
 #include "platform/text_out.h"
+#include "platform/vector_paths.h"
 #include "trline/substitute.h"
 #include "trline/whole_lines.h"
 
@@ -47,13 +48,15 @@ int64_t TranslateLines(filter::Translation& t) {
   const bool console = !t.destinationIsFile && isatty(t.destination.fd()) == 1;
   platform::TextOut out(std::move(t.destination), outBuffer,
                         console ? platform::Flushing::kEachLine : platform::Flushing::kWhenFull);
-  const LineTranslator translator(t.table);
+  const platform::Path path = platform::BestPath();
+  const LineTranslator translator(t.table, path);
   const bool paging = !t.destinationIsFile && t.console.paged;
   // A table that is one byte map and leaves the line ends alone maps every whole line
   // that stands in the input buffer at once, where nothing shows line by line.
   const ByteMap* const map = translator.OnlyMap();
   const bool byWholeLines = map != nullptr && KeepsLineEnds(*map) && !console && !paging;
-  const ByteMap::TextApplier mapText = ByteMap::TextAppliers().back();
+  const ByteMap::TextApplier mapText = ByteMap::TextApplierFor(path);
+  const WholeLinesFinder wholeLines = WholeLinesFinderFor(path);
   char mapped[4096 + ByteMap::kTextRoom];
   // Where the text and the messages share one stream, the lines written so far go out
   // before each message, so that a reader sees them in the order the run made them.
@@ -101,7 +104,7 @@ int64_t TranslateLines(filter::Translation& t) {
       // a check could stop, or whose end is not in the buffer yet, goes line by line.
       const std::string_view text = in.Buffered();
       int64_t lines = 0;
-      if (const size_t taken = WholeLines(text, kMaxRowLength, &lines); taken > 0) {
+      if (const size_t taken = wholeLines(text, kMaxRowLength, &lines); taken > 0) {
         const size_t size = mapText(*map, text.data(), taken, mapped);
         in.Skip(taken);
         rows += lines;

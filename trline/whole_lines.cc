@@ -10,6 +10,20 @@ namespace {
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
+size_t WholeLinesPlainly(std::string_view text, int longest, int64_t* lines) {
+  const size_t limit = static_cast<size_t>(longest);
+  size_t start = 0;  // of the line being looked at
+  int64_t count = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != kCR) continue;
+    if (at - start > limit || at + 1 >= text.size() || text[at + 1] != kLF) break;
+    ++count;
+    start = at + 2;
+  }
+  *lines = count;
+  return start;
+}
+
 // Which of the (at most 64) bytes are CR, one bit each.
 uint64_t CarriageReturns(const char* bytes, size_t available) {
   uint64_t found = 0;
@@ -73,17 +87,11 @@ XLT_BYTE_SHUFFLES size_t WholeLinesByMasks(std::string_view text, int longest, i
 
 }  // namespace
 
-std::vector<WholeLinesFinder> WholeLinesFinders() {
-  std::vector<WholeLinesFinder> finders = {WholeLinesBy64};
+WholeLinesFinder WholeLinesFinderFor(platform::Path path) {
 #if defined(XLT_BYTE_SHUFFLES)
-  if (platform::HasByteShuffles()) finders.push_back(WholeLinesByMasks);
+  if (path == platform::Path::kByShuffles) return WholeLinesByMasks;
 #endif
-  return finders;
-}
-
-size_t WholeLines(std::string_view text, int longest, int64_t* lines) {
-  static const WholeLinesFinder best = WholeLinesFinders().back();
-  return best(text, longest, lines);
+  return path == platform::Path::kPlain ? WholeLinesPlainly : WholeLinesBy64;
 }
 
 }  // namespace trline

@@ -5,18 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "platform/vector_paths.h"
 
 namespace trline {
 
-/// The length of the longest start of `text` made of whole lines, each of at most
-/// `longest` characters and ended by CR LF; *lines is set to their number. A lone CR,
-/// a longer line, or a line that the text does not end, ends the start.
-size_t WholeLines(std::string_view text, int longest, int64_t* lines);
-
-/// One way to find them.
+/// Finds the length of the longest start of `text` made of whole lines, each of at most
+/// `longest` characters and ended by CR LF, and sets *lines to their number. A lone CR, a
+/// longer line, or a line that the text does not end, ends the start.
 using WholeLinesFinder = size_t (*)(std::string_view text, int longest, int64_t* lines);
-/// Every way this processor runs, the one for any processor first; WholeLines takes the last.
-std::vector<WholeLinesFinder> WholeLinesFinders();
+
+/// The finder on the path: byte by byte, 64 bytes at a time in 16-byte vectors (also on
+/// kBy32), or by the masks of kByShuffles.
+WholeLinesFinder WholeLinesFinderFor(platform::Path path);
 
 }  // namespace trline

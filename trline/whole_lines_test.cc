@@ -27,7 +27,9 @@ TEST(WholeLines, TakesTheLinesThatEndWithCrLfInsideTheText) {
       {"a line of 249", "z\r\n" + line249 + "\r\nz\r\n", 3, 1},
       {"a line of 249 without its end", "z\r\n" + line249 + std::string(200, 'b'), 3, 1},
   };
-  for (trline::WholeLinesFinder find : trline::WholeLinesFinders()) {
+  for (platform::Path path : platform::Paths()) {
+    SCOPED_TRACE(platform::PathName(path));
+    const trline::WholeLinesFinder find = trline::WholeLinesFinderFor(path);
     for (const Case& c : cases) {
       int64_t lines = -1;
       EXPECT_EQ(find(c.text, 248, &lines), c.taken) << c.what;
@@ -47,9 +49,10 @@ TEST(WholeLines, FindsLineEndsAcrossTheGroups) {
     }
     const size_t whole = text.size();
     text += "tail";
-    for (trline::WholeLinesFinder find : trline::WholeLinesFinders()) {
+    for (platform::Path path : platform::Paths()) {
+      SCOPED_TRACE(platform::PathName(path));
       int64_t lines = 0;
-      ASSERT_EQ(find(text, 248, &lines), whole) << length;
+      ASSERT_EQ(trline::WholeLinesFinderFor(path)(text, 248, &lines), whole) << length;
       ASSERT_EQ(lines, expected) << length;
     }
   }

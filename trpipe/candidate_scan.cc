@@ -4,20 +4,36 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/byte_vectors.h"
 #include "trpipe/byte_vectors.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define TRPIPE_HAS_AVX2_FINDER 1
-#endif
 
 namespace trpipe {
 namespace {
 
+using platform::Path;
+
 constexpr ptrdiff_t kChunk = 64;
 
 template <int kWidth>
-bool FindPortably(const char** p, const char* const end, const CandidateCodes& codes) {
+bool FindPlainly(const char** p, const char* const end, const CandidateCodes& codes) {
+  const char* at = *p;
+  for (; end - at >= kChunk + kWidth - 1; at += kChunk) {
+    for (const char* start = at; start < at + kChunk; ++start) {
+      bool hit = start[0] == codes.first;
+      if constexpr (kWidth == 2) hit = hit && start[1] == codes.second;
+      if constexpr (kWidth == 3) hit = hit && start[2] == codes.third;
+      if (hit) {
+        *p = start;
+        return true;
+      }
+    }
+  }
+  *p = at;
+  return false;
+}
+
+template <int kWidth>
+bool FindBy16(const char** p, const char* const end, const CandidateCodes& codes) {
   const Bytes16 vectors[3] = {EveryByte(codes.first), EveryByte(codes.second),
                               EveryByte(codes.third)};
   const char* at = *p;
@@ -31,17 +47,15 @@ bool FindPortably(const char** p, const char* const end, const CandidateCodes& c
   return false;
 }
 
-#if defined(TRPIPE_HAS_AVX2_FINDER)
+#if defined(XLT_AVX2)
 
-#define TRPIPE_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-TRPIPE_AVX2 __m256i Load32(const char* bytes) {
+XLT_AVX2 __attribute__((always_inline)) inline __m256i Load32(const char* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // The candidates among 32 positions, as a mask of 0x00 and 0xFF bytes.
 template <int kWidth>
-TRPIPE_AVX2 __m256i StartsIn32(const char* at, __m256i first, __m256i second, __m256i third) {
+XLT_AVX2 __attribute__((always_inline)) inline __m256i StartsIn32(const char* at, __m256i first, __m256i second, __m256i third) {
   __m256i hit = _mm256_cmpeq_epi8(Load32(at), first);
   if constexpr (kWidth == 2) hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(Load32(at + 1), second));
   if constexpr (kWidth == 3) hit = _mm256_and_si256(hit, _mm256_cmpeq_epi8(Load32(at + 2), third));
@@ -49,8 +63,7 @@ TRPIPE_AVX2 __m256i StartsIn32(const char* at, __m256i first, __m256i second, __
 }
 
 template <int kWidth>
-__attribute__((target("avx2"))) bool FindWithAvx2(const char** p, const char* const end,
-                                                  const CandidateCodes& codes) {
+XLT_AVX2 bool FindBy32(const char** p, const char* const end, const CandidateCodes& codes) {
   const __m256i first = _mm256_set1_epi8(codes.first);
   const __m256i second = _mm256_set1_epi8(codes.second);
   const __m256i third = _mm256_set1_epi8(codes.third);
@@ -81,31 +94,24 @@ __attribute__((target("avx2"))) bool FindWithAvx2(const char** p, const char* co
 #endif
 
 template <int kWidth>
-std::vector<CandidateFinder> FindersOfWidth() {
-  std::vector<CandidateFinder> finders = {FindPortably<kWidth>};
-#if defined(TRPIPE_HAS_AVX2_FINDER)
-  if (__builtin_cpu_supports("avx2")) finders.push_back(FindWithAvx2<kWidth>);
+CandidateFinder FinderOfWidth(Path path) {
+#if defined(XLT_AVX2)
+  if (path >= Path::kBy32) return FindBy32<kWidth>;
 #endif
-  return finders;
+  return path == Path::kPlain ? FindPlainly<kWidth> : FindBy16<kWidth>;
 }
 
 }  // namespace
 
-std::vector<CandidateFinder> CandidateFinders(int width) {
+CandidateFinder CandidateFinderFor(Path path, int width) {
   switch (width) {
     case 1:
-      return FindersOfWidth<1>();
+      return FinderOfWidth<1>(path);
     case 2:
-      return FindersOfWidth<2>();
+      return FinderOfWidth<2>(path);
     default:
-      return FindersOfWidth<3>();
+      return FinderOfWidth<3>(path);
   }
-}
-
-CandidateFinder FastestCandidateFinder(int width) {
-  static const CandidateFinder fastest[3] = {
-      CandidateFinders(1).back(), CandidateFinders(2).back(), CandidateFinders(3).back()};
-  return fastest[width - 1];
 }
 
 }  // namespace trpipe

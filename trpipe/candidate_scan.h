@@ -1,9 +1,9 @@
 // The search for the places where a match of the from-string can begin, through long runs
-// of input: the part of the stream engine that looks at every byte, in the widest vector
-// instructions the processor has.
+// of input: the part of the stream engine that looks at every byte, on the widest vectors
+// of the path.
 #pragma once
 
-#include <vector>
+#include "platform/vector_paths.h"
 
 namespace trpipe {
 
@@ -19,10 +19,8 @@ struct CandidateCodes {
 /// there, false when fewer than 64 + width - 1 bytes are left before end.
 using CandidateFinder = bool (*)(const char** p, const char* end, const CandidateCodes& codes);
 
-/// The fastest finder this processor runs, for a width of 1, 2 or 3.
-CandidateFinder FastestCandidateFinder(int width);
-
-/// Every finder this processor runs, for a width of 1, 2 or 3: the portable one first.
-std::vector<CandidateFinder> CandidateFinders(int width);
+/// The finder on the path for a width of 1, 2 or 3: byte by byte, sixteen bytes at a
+/// time, or 32 (kBy32 and kByShuffles).
+CandidateFinder CandidateFinderFor(platform::Path path, int width);
 
 }  // namespace trpipe

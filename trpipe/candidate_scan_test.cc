@@ -29,11 +29,13 @@ size_t FirstCandidate(const std::string& text, size_t start, size_t scannedEnd, 
   return scannedEnd;
 }
 
-TEST(CandidateFinders, EveryOneStopsAtTheFirstCandidateOrAfterTheLastWholeChunk) {
+TEST(CandidateFinderFor, EveryPathStopsAtTheFirstCandidateOrAfterTheLastWholeChunk) {
   std::mt19937 random(7);
   const CandidateCodes codes = {'a', 'b', 'c'};
   for (int width = 1; width <= 3; ++width) {
-    for (trpipe::CandidateFinder find : trpipe::CandidateFinders(width)) {
+    for (platform::Path path : platform::Paths()) {
+      SCOPED_TRACE(platform::PathName(path));
+      const trpipe::CandidateFinder find = trpipe::CandidateFinderFor(path, width);
       for (int round = 0; round < 2000; ++round) {
         // Mostly other bytes, so that candidates lie far apart, across 64-byte chunks
         // and across the finder's wider steps; every other round they lie close.

@@ -127,7 +127,8 @@ void Copy64(char* to, const char* from) { std::memcpy(to, from, kChunk); }
 
 }  // namespace
 
-StreamSubstitution::StreamSubstitution(const CodeString& from, const CodeString& to) {
+StreamSubstitution::StreamSubstitution(const CodeString& from, const CodeString& to, platform::Path path)
+    : path_(path) {
   for (int i = 0; i < from.count; ++i) from_[fromCount_++] = static_cast<char>(from.codes[i]);
   for (int i = 0; i < to.count; ++i) {
     if (to.codes[i] != -1) to_[toCount_++] = static_cast<char>(to.codes[i]);
@@ -219,7 +220,7 @@ void StreamSubstitution::Scan(const char* p, const char* const end, ByteOutput& 
   const char second = kOneByteFrom ? 0 : from_[1];
   const char third = kWidth == 3 ? from_[2] : 0;
   const CandidateCodes codes = {from_[0], second, third};
-  const CandidateFinder find = FastestCandidateFinder(kWidth);
+  const CandidateFinder find = CandidateFinderFor(path_, kWidth);
   auto writeTo = [&] {
     if (toCount <= 16) {
       std::memcpy(out.at, to_, 16);  // the padding makes one fixed-size copy
@@ -282,7 +283,8 @@ void StreamSubstitution::Feed(std::string_view input, ByteOutput& output) {
   if (fromCount_ == 0) {
     FeedToEmptyFrom(input, output);
   } else if (fromCount_ == 1) {
-    if (toCount_ <= 16) p = ReplaceBytesInChunks(p, end, output);
+    // The chunks are searched in 16-byte vectors: the plain path takes the scan alone.
+    if (toCount_ <= 16 && path_ != platform::Path::kPlain) p = ReplaceBytesInChunks(p, end, output);
     Scan<1>(p, end, output);
   } else if (fromCount_ >= 3 && from_[1] != from_[0]) {
     Scan<3>(p, end, output);
@@ -304,7 +306,7 @@ void SubstituteStream(const CodeString& from, const CodeString& to) {
   alignas(platform::kBlockBufferAlignment) static char output[kOutputBlock];
   platform::DosFile in = platform::DosFile::Standard(platform::kStandardInput);
   StandardOutput out(output);
-  StreamSubstitution substitution(from, to);
+  StreamSubstitution substitution(from, to, platform::BestPath());
   for (bool textEnded = false; !textEnded;) {
     size_t got = 0;
     platform::xCheck(platform::ReadBlock(in, input, sizeof input, &got));

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/vector_paths.h"
 #include "trpipe/code_string.h"
 
 namespace trpipe {
@@ -62,8 +63,9 @@ class ByteOutput {
 /// from-string's first ones.
 class StreamSubstitution {
  public:
-  /// A matcher with no match in progress; -1 codes of the to-string write nothing.
-  StreamSubstitution(const CodeString& from, const CodeString& to);
+  /// A matcher with no match in progress, on the path; -1 codes of the to-string write
+  /// nothing.
+  StreamSubstitution(const CodeString& from, const CodeString& to, platform::Path path);
   /// Substitutes a piece of input into out. Long unchanged runs are referred to, and
   /// passed on before Feed returns, so the input may change afterwards.
   void Feed(std::string_view input, ByteOutput& out);
@@ -84,6 +86,7 @@ class StreamSubstitution {
   char to_[kMaxCodes + 16] = {};
   size_t toCount_ = 0;
   size_t matched_ = 0;
+  platform::Path path_;
 };
 
 /// Copies standard input, up to its end or its first Ctrl-Z, to standard output with the

@@ -35,11 +35,12 @@ std::string Model(const CodeString& from, const CodeString& to, std::string_view
                                          std::vector<int>(to.codes, to.codes + to.count), input);
 }
 
-// The engine over the input cut into pieces of the given sizes (the last size repeats).
-std::string Substitute(const CodeString& from, const CodeString& to, std::string_view input,
+// The engine on the path over the input cut into pieces of the given sizes (the last
+// size repeats).
+std::string Substitute(platform::Path path, const CodeString& from, const CodeString& to, std::string_view input,
                        const std::vector<size_t>& pieces = {1 << 20}, size_t capacity = 4096) {
   StringOutput out(capacity);
-  trpipe::StreamSubstitution substitution(from, to);
+  trpipe::StreamSubstitution substitution(from, to, path);
   for (size_t i = 0; !input.empty(); i = std::min(i + 1, pieces.size() - 1)) {
     size_t n = std::min(pieces[i], input.size());
     substitution.Feed(input.substr(0, n), out);
@@ -81,14 +82,16 @@ TEST(StreamSubstitution, GivesTheOutputOfTheExamples) {
        std::string(78, 'a') + "X" + std::string(80, 'c')},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Substitute(c.from, c.to, c.input), c.output) << c.input;
+    for (platform::Path path : platform::Paths()) {
+      EXPECT_EQ(Substitute(path, c.from, c.to, c.input), c.output) << c.input << ", " << platform::PathName(path);
+    }
     EXPECT_EQ(Model(c.from, c.to, c.input), c.output) << "model: " << c.input;
   }
 }
 
 TEST(StreamSubstitution, HoldsBackOnlyTheBytesOfAnUnfinishedMatch) {
   StringOutput out(trpipe::ByteOutput::kMinimumCapacity);
-  trpipe::StreamSubstitution substitution(Codes("abc"), Codes("X"));
+  trpipe::StreamSubstitution substitution(Codes("abc"), Codes("X"), platform::BestPath());
   substitution.Feed("xyab", out);
   out.Flush();
   EXPECT_EQ(out.text, "xy");
@@ -113,7 +116,7 @@ TEST(StreamSubstitution, PassesLongRunsOnBeforeTheInputIsReused) {
   for (const CodeString& from : {Codes("fox"), Codes("ff"), Codes("o")}) {
     const CodeString to = Codes("wolf and a long to-string");
     StringOutput out(trpipe::ByteOutput::kMinimumCapacity);
-    trpipe::StreamSubstitution substitution(from, to);
+    trpipe::StreamSubstitution substitution(from, to, platform::BestPath());
     std::string block;
     for (size_t at = 0; at < input.size();) {
       const size_t n = std::min(input.size() - at, size_t{1} << (10 + random() % 12));
@@ -148,8 +151,11 @@ TEST(StreamSubstitution, AgreesWithTheLiteralStepsOnRandomStreams) {
     const size_t largest = round % 100 == 0 ? 65536 : round % 2 ? 40 : 700;
     for (int i = 0; i < 4; ++i) pieces.push_back(1 + below(largest));
     size_t capacity = trpipe::ByteOutput::kMinimumCapacity + below(1000);
-    ASSERT_EQ(Substitute(Codes(from), to, input, pieces, capacity), Model(Codes(from), to, input))
-        << "from " << from << " input " << input.substr(0, 200);
+    const std::string expected = Model(Codes(from), to, input);
+    for (platform::Path path : platform::Paths()) {
+      ASSERT_EQ(Substitute(path, Codes(from), to, input, pieces, capacity), expected)
+          << "from " << from << " input " << input.substr(0, 200) << ", " << platform::PathName(path);
+    }
   }
 }
 

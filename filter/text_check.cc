@@ -1,4 +1,4 @@
-#include "filter/text_test.h"
+#include "filter/text_check.h"
 
 #include <bit>
 
@@ -17,20 +17,16 @@ constexpr auto Allowed(Byte c) {
 
 }  // namespace
 
-std::vector<TextTest::Way> TextTest::Ways() {
-  std::vector<Way> ways = {Way::kBy64};
-  if (platform::HasByteShuffles()) ways.push_back(Way::kByMasks);
-  return ways;
-}
-
-TextTest::TextTest() {
-  static const Way best = Ways().back();
-  way_ = best;
-}
-
-bool TextTest::Take(std::string_view chunk) {
+// The groups of the chunk that a path takes at once, then its last bytes one by one: on
+// the plain path, every byte.
+bool TextCheck::Take(std::string_view chunk) {
   const char* bytes = chunk.data();
-  size_t i = way_ == Way::kByMasks ? TakeByMasks(bytes, chunk.size()) : TakeBy64(bytes, chunk.size());
+  size_t i = 0;
+  if (path_ == platform::Path::kByShuffles) {
+    i = TakeByMasks(bytes, chunk.size());
+  } else if (path_ != platform::Path::kPlain) {
+    i = TakeBy64(bytes, chunk.size());
+  }
   for (; i < chunk.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
     clean_ = clean_ && !(c < 32 && !Allowed(c));
@@ -43,7 +39,7 @@ bool TextTest::Take(std::string_view chunk) {
 
 // With no branch on the text but whether 64 bytes hold a control code other than CR and
 // LF, which text holds few of.
-size_t TextTest::TakeBy64(const char* bytes, size_t size) {
+size_t TextCheck::TakeBy64(const char* bytes, size_t size) {
   size_t i = 0;
   Bytes16 forbidden = {};
   for (; i + 64 <= size; i += 64) {
@@ -88,9 +84,9 @@ constexpr ForbiddenCodes kForbiddenCodes = MakeForbiddenCodes();
 
 }  // namespace
 
-// Every test of 64 bytes is a mask, the forbidden codes looked up by a permute of a
+// Every look at 64 bytes is a mask, the forbidden codes looked up by a permute of a
 // table of the 64 codes below 64.
-XLT_BYTE_SHUFFLES size_t TextTest::TakeByMasks(const char* bytes, size_t size) {
+XLT_BYTE_SHUFFLES size_t TextCheck::TakeByMasks(const char* bytes, size_t size) {
   const __m512i forbiddenCodes = _mm512_load_si512(kForbiddenCodes.codes);
   const __m512i spaces = _mm512_set1_epi8(32), feeds = _mm512_set1_epi8('\n'), returns = _mm512_set1_epi8('\r');
   size_t i = 0;
@@ -109,10 +105,10 @@ XLT_BYTE_SHUFFLES size_t TextTest::TakeByMasks(const char* bytes, size_t size) {
   return i;
 }
 #else
-size_t TextTest::TakeByMasks(const char* bytes, size_t size) { return TakeBy64(bytes, size); }
+size_t TextCheck::TakeByMasks(const char* bytes, size_t size) { return TakeBy64(bytes, size); }
 #endif
 
-void TextTest::Ends(size_t at, uint64_t ends) {
+void TextCheck::Ends(size_t at, uint64_t ends) {
   const uint64_t base = offset_ + at;
   const uint64_t first = base + static_cast<uint64_t>(std::countr_zero(ends)) + 1;
   const uint64_t last = base + 64 - static_cast<uint64_t>(std::countl_zero(ends));

@@ -1,4 +1,4 @@
-#include "filter/text_test.h"
+#include "filter/text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-// The test character by character: the longest line counted with its CR LF, and any
+// The check character by character: the longest line counted with its CR LF, and any
 // code below 32 but 7, 9, 10, 12, 13 and 27 counting as a line too long.
 bool IsTextOneByOne(const std::string& text) {
   long longest = 0, count = 0;
@@ -28,7 +28,7 @@ bool IsTextOneByOne(const std::string& text) {
 // Texts near the limits (lines of 250 to 256 with their ends, lone CRs and LFs, a rare
 // control code anywhere), fed in chunks of random sizes, so that a CR LF or a line
 // crosses the 64-byte groups and the chunks.
-TEST(TextTest, EachWayGivesWhatTheTestCharacterByCharacterGives) {
+TEST(TextCheck, EveryPathGivesWhatTheCheckCharacterByCharacterGives) {
   std::mt19937 random(254);
   const char controls[] = {0, 1, 7, 8, 9, 11, 12, 27, 31};
   int passed = 0;
@@ -50,15 +50,15 @@ TEST(TextTest, EachWayGivesWhatTheTestCharacterByCharacterGives) {
     }
     const bool expected = IsTextOneByOne(text);
     passed += expected;
-    for (filter::TextTest::Way way : filter::TextTest::Ways()) {
-      filter::TextTest test(way);
+    for (platform::Path path : platform::Paths()) {
+      filter::TextCheck check(path);
       bool text_ok = true;
       for (size_t at = 0; at < text.size() && text_ok;) {
         const size_t n = std::min<size_t>(text.size() - at, 1 + random() % 300);
-        text_ok = test.Take(std::string_view(text).substr(at, n));
+        text_ok = check.Take(std::string_view(text).substr(at, n));
         at += n;
       }
-      ASSERT_EQ(text_ok, expected) << "trial " << trial << ", way " << static_cast<int>(way);
+      ASSERT_EQ(text_ok, expected) << "trial " << trial << ", " << platform::PathName(path);
     }
   }
   EXPECT_GT(passed, 400);

@@ -1,27 +1,21 @@
-// The text test of a stream, a chunk at a time: it fails at a control code other than 7,
+// The text check of a stream, a chunk at a time: it fails at a control code other than 7,
 // 9, 10, 12, 13 and 27 (Ctrl-Z never reaches it: the text ends before), or at a line
 // longer than 254 characters counted with its CR LF, where only that pair ends a line.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "platform/vector_paths.h"
 
 namespace filter {
 
-/// The test of one stream, fed its text chunk by chunk.
-class TextTest {
+/// The check of one stream, fed its text chunk by chunk.
+class TextCheck {
  public:
-  /// How the bytes are gone through: 64 at a time in 16-byte vectors, which any
-  /// processor runs, or by the masks of 64-byte vectors where the processor has them.
-  enum class Way { kBy64, kByMasks };
-  /// Every way this processor runs, the one for any processor first.
-  static std::vector<Way> Ways();
-
-  /// A test of a new stream, by the last of Ways() unless told otherwise.
-  TextTest();
-  /// A test of a new stream by the given way, which must be one of Ways().
-  explicit TextTest(Way way) : way_(way) {}
+  /// A check of a new stream on the path: byte by byte; 64 bytes at a time in 16-byte
+  /// vectors (also on kBy32); by the masks of 64-byte vectors on kByShuffles.
+  explicit TextCheck(platform::Path path) : path_(path) {}
   /// Takes the next chunk of the text; false once the text has failed.
   bool Take(std::string_view chunk);
 
@@ -35,7 +29,7 @@ class TextTest {
   // the 64 bytes from `at` of the chunk: only the first can be long.
   void Ends(size_t at, uint64_t ends);
 
-  Way way_;
+  platform::Path path_;
   bool clean_ = true;             // no forbidden code so far
   uint64_t offset_ = 0;           // of the chunk in the text
   uint64_t lineStart_ = 0;        // where the line now read began
