@@ -93,7 +93,7 @@ FileFacts FactsOf(const NamedFile& file) {
   return {file.name, GetFileSize(file.file), GetFileStamp(file.file)};
 }
 
-// The source check of the program: the name, the probe and, for trline, the text test;
+// The source check of the program: the name, the probe and, for trline, the text check;
 // a refusal ends the run.
 void CheckSourceOrEnd(const common::Messages& messages, const FilterProgram& program,
                  NamedFile* source) {

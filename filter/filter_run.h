@@ -23,7 +23,7 @@ struct FilterProgram {
   void (*showUsage)(const common::Messages&);
   void (*showShortUsage)(const common::Messages&);
   void (*showHelp)(const common::Messages&);
-  /// trline's way: the source must pass the text test (and, to be rewritten in place, end
+  /// trline's way: the source must pass the text check (and, to be rewritten in place, end
   /// at its end-of-file mark), the report counts rows. Otherwise trbyte's: any bytes,
   /// and a report of the source and the result.
   bool text;

@@ -32,7 +32,7 @@ void CheckTextSource(const common::Messages& messages, NamedFile* source,
 /// "FILE ... GOES ON AFTER ITS END-OF-FILE MARK, NOT REPLACED" ends the run.
 void RefuseTextThatGoesOnAfterItsEnd(const common::Messages& messages, const NamedFile& source);
 
-/// trbyte's source check: as CheckTextSource without the text test.
+/// trbyte's source check: as CheckTextSource without the text check.
 void CheckBinarySource(const common::Messages& messages, NamedFile* source,
                        std::string_view consoleRefusal);
 

@@ -190,7 +190,7 @@ TEST(TrlineTranslation, ShowTableTranslatesNothing) {
                              "A<SP>\r\n\r\n\r\n");
 }
 
-TEST(TrlineTextTest, RefusesWhatIsNoTextFile) {
+TEST(TrlineTextCheck, RefusesWhatIsNoTextFile) {
   struct Case {
     std::string source;
     bool accepted;
