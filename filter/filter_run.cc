@@ -78,7 +78,7 @@ FilterNames ReadCommandLineOrEnd(const common::Messages& messages, const FilterP
 }
 
 // Gives the finished destination, or the work file, the source's date stamp (/k).
-void KeepDate(const FilterProgram& program, const Translation& translation, uint32_t stamp) {
+void KeepDate(const FilterProgram& program, const TranslationRun& translation, uint32_t stamp) {
   platform::DosFile file;
   platform::xCheck(translation.workFile
                        ? translation.workFile->OpenForReading(&file)
@@ -121,7 +121,7 @@ int64_t TranslateAndReplace(const common::Messages& messages, const FilterProgra
     }
     inPlace->translationBegun = destination.workFileUsed;
     const ConsoleOutput console{.paged = switches.more, .throughStandardOutput = switches.noCrt};
-    Translation translation = OpenTranslation(
+    TranslationRun translation = OpenTranslationRunOrEnd(
         messages, table, console, names->source, names->destination,
         destination.workFileUsed ? &inPlace->workFile : nullptr, destination.isFile);
     const int64_t rows = program.translate(translation);

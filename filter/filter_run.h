@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/messages.h"
-#include "filter/translation.h"
+#include "filter/translation_run.h"
 #include "table/translation_table.h"
 
 namespace filter {
@@ -35,7 +35,7 @@ struct FilterProgram {
   bool stampFailureStops;
   /// Translates the source into the destination, closes both and returns the rows
   /// written; every failure writes its message and ends the run.
-  int64_t (*translate)(Translation& translation);
+  int64_t (*translate)(TranslationRun& translation);
 };
 
 /// Runs the program with its command line; every end of the run is an EndRun or a

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing_support::CapturedMessages captured;
     const filter::NamedFile sourceFile = filter::NamedFile::Bind(dir.DosPrefix() + "src.bin");
     filter::NamedFile destination = filter::NamedFile::Bind(dir.DosPrefix() + "dst.bin");
-    filter::Translation translation = filter::OpenTranslation(
+    filter::TranslationRun translation = filter::OpenTranslationRunOrEnd(
         captured.messages(), *table, {}, sourceFile, destination, nullptr, true);
     trbyte::TranslateBytes(translation);
     messages = captured.Text();

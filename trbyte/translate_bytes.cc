@@ -59,7 +59,7 @@ void ByteWriter::Finish() {
   begin_ = end_ = 0;
 }
 
-int64_t TranslateBytes(filter::Translation& t) {
+int64_t TranslateBytes(filter::TranslationRun& t) {
   const ByteOutputs outputs = BuildByteOutputs(t.table);
   ByteReader reader(t.source);
   ByteWriter writer(t.destination, BlockTranslator::OutputRoom(4096));
@@ -71,7 +71,7 @@ int64_t TranslateBytes(filter::Translation& t) {
   }
   writer.Finish();
   platform::xCheck(platform::CloseFile(t.source));
-  t.CheckDestinationClosed(platform::CloseFile(t.destination));
+  t.EndUnlessDestinationClosed(platform::CloseFile(t.destination));
   return 0;
 }
 

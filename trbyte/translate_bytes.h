@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "filter/translation.h"
+#include "filter/translation_run.h"
 #include "platform/block_buffer.h"
 #include "platform/dos_file.h"
 #include "table/translation_table.h"
@@ -68,6 +68,6 @@ class ByteWriter {
 /// Translates the source into the destination and closes both; a failed close writes
 /// its message and ends the run, an incomplete write is the run-time error stop. Returns
 /// 0, as trbyte counts no rows.
-int64_t TranslateBytes(filter::Translation& translation);
+int64_t TranslateBytes(filter::TranslationRun& translation);
 
 }  // namespace trbyte

@@ -28,8 +28,8 @@ std::string Model(const table::TranslationTable& t, const std::string& source) {
 void TranslateFiles(const common::Messages& messages, const table::TranslationTable& t) {
   const filter::NamedFile source = filter::NamedFile::Bind("src.bin");
   filter::NamedFile destination = filter::NamedFile::Bind("dst.bin");
-  filter::Translation translation =
-      filter::OpenTranslation(messages, t, {}, source, destination, nullptr, true);
+  filter::TranslationRun translation =
+      filter::OpenTranslationRunOrEnd(messages, t, {}, source, destination, nullptr, true);
   trbyte::TranslateBytes(translation);
 }
 

@@ -35,7 +35,7 @@ bool KeepsLineEnds(const ByteMap& map) {
 
 }  // namespace
 
-int64_t TranslateLines(filter::Translation& t) {
+int64_t TranslateLines(filter::TranslationRun& t) {
   const common::Messages& messages = t.messages;
   int64_t rows = 0;
   int pageCount = 0;
@@ -149,7 +149,7 @@ int64_t TranslateLines(filter::Translation& t) {
   }
 
   platform::xCheck(in.Close());
-  t.CheckDestinationClosed(out.Close());
+  t.EndUnlessDestinationClosed(out.Close());
   return rows;
 }
 

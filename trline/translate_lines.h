@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "filter/translation.h"
+#include "filter/translation_run.h"
 
 namespace trline {
 
 /// Translates the source into the destination, closes both and returns the number of
 /// lines written; every failure writes its message and ends the run (a destination file
 /// discarded where the failure calls for it).
-int64_t TranslateLines(filter::Translation& translation);
+int64_t TranslateLines(filter::TranslationRun& translation);
 
 }  // namespace trline

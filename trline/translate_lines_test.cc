@@ -39,7 +39,7 @@ Outcome Translate(FaultyDisk& disk) {
     try {
       const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
       filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
-      filter::Translation translation = filter::OpenTranslation(
+      filter::TranslationRun translation = filter::OpenTranslationRunOrEnd(
           captured.messages(), *table, {}, sourceFile, destination, nullptr, true);
       trline::TranslateLines(translation);
     } catch (const platform::RunEnded& end) {
@@ -91,7 +91,7 @@ Outcome TranslateText(const std::string& source, const table::TranslationTable& 
   try {
     const filter::NamedFile sourceFile = filter::NamedFile::Bind("a.txt");
     filter::NamedFile destination = filter::NamedFile::Bind("b.txt");
-    filter::Translation translation = filter::OpenTranslation(
+    filter::TranslationRun translation = filter::OpenTranslationRunOrEnd(
         captured.messages(), table, {}, sourceFile, destination, nullptr, true);
     *rows = trline::TranslateLines(translation);
   } catch (const platform::RunEnded& end) {

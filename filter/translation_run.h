@@ -1,6 +1,6 @@
-// What a file filter's run hands its translation: the source open, the destination
-// created, their names for the messages, and the ends that the run's protocol fixes (a
-// discarded destination, a close that failed).
+// One run of a file filter's engine: what the run hands it (the table, the source open,
+// the destination created, their names for the messages) and the ends that the run's
+// protocol fixes (a discarded destination, a close that failed).
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@
 
 namespace filter {
 
-/// The files of a translation and what it is to do with them. The translation takes the
-/// two handles over and closes them.
-struct Translation {
+/// The files of an engine's run and what it is to do with them. The engine takes the two
+/// handles over and closes them.
+struct TranslationRun {
   const common::Messages& messages;
   const table::TranslationTable& table;
   /// How the text reaches the console, where the destination is CON.
@@ -46,16 +46,17 @@ struct Translation {
   void DiscardFullDestination() const;
   /// Ends the run with "FAILED TO CLOSE " + name + " PROPERLY" and "DISK FULL(?), FILE MAY
   /// BE TRUNCATED" when the destination's close gave an error; the file stays.
-  void CheckDestinationClosed(int closeResult) const;
+  void EndUnlessDestinationClosed(int closeResult) const;
 };
 
 /// Opens the source for reading (under the I/O check) and creates the destination: the
 /// work file when given, else the bound file or device, or for CON the console (standard
 /// error), or standard output with /n. A destination that cannot be created ends the run
 /// with "FILE ACCESS TO ... DENIED" and the reason.
-Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const ConsoleOutput& console, const NamedFile& source,
-                            NamedFile& destination, platform::WorkFile* workFile,
-                            bool destinationIsFile);
+TranslationRun OpenTranslationRunOrEnd(const common::Messages& messages,
+                                       const table::TranslationTable& table,
+                                       const ConsoleOutput& console, const NamedFile& source,
+                                       NamedFile& destination, platform::WorkFile* workFile,
+                                       bool destinationIsFile);
 
 }  // namespace filter

@@ -1,4 +1,4 @@
-#include "filter/translation.h"
+#include "filter/translation_run.h"
 
 #include "filter/open_destination.h"
 #include "platform/run.h"
@@ -7,7 +7,7 @@ namespace filter {
 
 namespace {
 
-void DeleteDestination(const Translation& t) {
+void DeleteDestination(const TranslationRun& t) {
   if (t.workFile) {
     t.workFile->Delete();
   } else if (t.destinationFile) {
@@ -17,30 +17,31 @@ void DeleteDestination(const Translation& t) {
 
 }  // namespace
 
-void Translation::DiscardDestination() const {
+void TranslationRun::DiscardDestination() const {
   if (!destinationIsFile) return;
   DeleteDestination(*this);
   common::WriteLine(messages, "FILE ", destinationName, " DISCARDED");
 }
 
-void Translation::DiscardFullDestination() const {
+void TranslationRun::DiscardFullDestination() const {
   if (!destinationIsFile) return;
   DeleteDestination(*this);
   common::WriteLine(messages, "THE DISK IS FULL, FILE DISCARDED");
 }
 
-void Translation::CheckDestinationClosed(int closeResult) const {
+void TranslationRun::EndUnlessDestinationClosed(int closeResult) const {
   if (closeResult == 0) return;
   common::WriteLine(messages, "FAILED TO CLOSE ", destinationName, " PROPERLY");
   common::WriteLine(messages, "DISK FULL(?), FILE MAY BE TRUNCATED");
   platform::EndRun();
 }
 
-Translation OpenTranslation(const common::Messages& messages, const table::TranslationTable& table,
-                            const ConsoleOutput& console, const NamedFile& source,
-                            NamedFile& destination, platform::WorkFile* workFile,
-                            bool destinationIsFile) {
-  Translation translation{.messages = messages,
+TranslationRun OpenTranslationRunOrEnd(const common::Messages& messages,
+                                       const table::TranslationTable& table,
+                                       const ConsoleOutput& console, const NamedFile& source,
+                                       NamedFile& destination, platform::WorkFile* workFile,
+                                       bool destinationIsFile) {
+  TranslationRun translation{.messages = messages,
                           .table = table,
                           .console = console,
                           .sourceName = source.name,
