@@ -11,10 +11,12 @@
 #include "platform/dos_file.h"
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
+#include "tests/support/scoped_path.h"
 #include "tests/support/temp_dir.h"
 
 using platform::BindName;
 using platform::BoundFile;
+using testing_support::ScopedPath;
 using testing_support::TempDir;
 
 namespace {
@@ -37,19 +39,6 @@ std::string ReadBound(const BoundFile& bound) {
   platform::ReadBlock(file, buffer, sizeof buffer, &got);
   return std::string(buffer, got);
 }
-
-// Sets PATH for the lifetime of the object.
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) {
-    if (const char* saved = std::getenv("PATH")) saved_ = saved;
-    setenv("PATH", value.c_str(), 1);
-  }
-  ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
-
- private:
-  std::string saved_;
-};
 
 }  // namespace
 

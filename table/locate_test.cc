@@ -9,25 +9,14 @@
 
 #include "platform/dos_error.h"
 #include "platform/host_names.h"
+#include "tests/support/scoped_path.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using table::DefaultTableSearch;
 using Problem = table::TableLocation::Problem;
-
-// Sets PATH for the lifetime of the object.
-class ScopedPath {
- public:
-  explicit ScopedPath(const std::string& value) {
-    if (const char* saved = std::getenv("PATH")) saved_ = saved;
-    setenv("PATH", value.c_str(), 1);
-  }
-  ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
-
- private:
-  std::string saved_;
-};
+using testing_support::ScopedPath;
 
 TEST(LocateTableFile, TakesTheNameGivenOrTheDefaultHereOrAlongPath) {
   struct Case {

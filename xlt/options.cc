@@ -1,7 +1,8 @@
 #include "xlt/options.h"
 
-#include <charconv>
 #include <optional>
+
+#include "xltgen/number.h"
 
 namespace xlt {
 namespace {
@@ -72,22 +73,10 @@ constexpr LongOption kLongOptions[] = {
     {"help", Value::kNone, 0},            {"version", Value::kNone, 0},
 };
 
-// A code from 0 to 255, in decimal, 0x or $ hexadecimal.
+// A code from 0 to 255.
 std::optional<int> ParseCode(std::string_view text) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  } else if (text.starts_with("$")) {
-    text.remove_prefix(1);
-    base = 16;
-  }
-  int value = -1;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0 ||
-      value > 255) {
-    return std::nullopt;
-  }
+  std::optional<int> value = xltgen::ParseNumber(text);
+  if (value && (*value < 0 || *value > 255)) return std::nullopt;
   return value;
 }
 

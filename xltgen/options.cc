@@ -1,10 +1,10 @@
 #include "xltgen/options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "xltgen/charset.h"
+#include "xltgen/number.h"
 
 namespace xltgen {
 namespace {
@@ -44,23 +44,6 @@ constexpr std::string_view kHelp =
     "  xltgen --for trpipe --lf-to-crlf > lf2crlf.xlt\n"
     "\n"
     "See xltgen(1) and xlt(5).\n";
-
-// A number in decimal, 0x hexadecimal or $ hexadecimal.
-std::optional<int> ParseNumber(std::string_view text) {
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  } else if (text.starts_with("$")) {
-    text.remove_prefix(1);
-    base = 16;
-  }
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::vector<Program> ParsePrograms(std::string_view text) {
   std::vector<Program> programs;
