@@ -57,20 +57,6 @@ void WriteFinding(const common::Messages& messages, std::string_view name,
   }
 }
 
-// The translations as the engines take them: a to-code of -1 adds nothing.
-void StoreTable(const TableContents& contents, TranslationTable* table) {
-  table->count = static_cast<int>(contents.translations.size());
-  for (int i = 0; i < table->count; ++i) {
-    const CodePair& translation = contents.translations[i];
-    table->from[i].Clear();
-    for (int16_t code : translation.from) table->from[i].Append(static_cast<char>(code));
-    table->to[i].Clear();
-    for (int16_t code : translation.to) {
-      if (code >= 0) table->to[i].Append(static_cast<char>(code));
-    }
-  }
-}
-
 }  // namespace
 
 void LoadTranslationTable(const common::Messages& messages, std::string_view name,

@@ -38,24 +38,35 @@ class FileRows {
   platform::TextIn& text_;
 };
 
-// The rows of a file's bytes, read as TextIn reads them: the text ends at its first
-// Ctrl-Z, a row at a CR (an LF right after it belongs to the row end), and of a longer
+// The rows of a file's bytes. As TextIn reads a DOS text, the text ends at its first
+// Ctrl-Z and a row at a CR (an LF right after it belongs to the row end); with LF row
+// ends, a row ends at an LF (a CR right before it belongs to the row end). Of a longer
 // row the first 255 characters count.
 class BufferRows {
  public:
-  explicit BufferRows(std::string_view bytes) : text_(bytes.substr(0, bytes.find(kCtrlZ))) {}
+  BufferRows(std::string_view bytes, RowEnds ends)
+      : text_(ends == RowEnds::kDosText ? bytes.substr(0, bytes.find(kCtrlZ)) : bytes), ends_(ends) {}
   int Next(String255* row, bool* got) {
     *got = at_ < text_.size();
     if (!*got) return 0;
-    const size_t end = std::min(text_.find(kCR, at_), text_.size());
-    row->Assign(text_.substr(at_, end - at_));
-    at_ = end + 1;
-    if (at_ < text_.size() && text_[at_] == kLF) ++at_;
+    if (ends_ == RowEnds::kDosText) {
+      const size_t end = std::min(text_.find(kCR, at_), text_.size());
+      row->Assign(text_.substr(at_, end - at_));
+      at_ = end + 1;
+      if (at_ < text_.size() && text_[at_] == kLF) ++at_;
+    } else {
+      const size_t end = std::min(text_.find(kLF, at_), text_.size());
+      size_t rowEnd = end;
+      if (rowEnd > at_ && text_[rowEnd - 1] == kCR) --rowEnd;
+      row->Assign(text_.substr(at_, rowEnd - at_));
+      at_ = end + 1;
+    }
     return 0;
   }
 
  private:
   std::string_view text_;
+  RowEnds ends_;
   size_t at_ = 0;
 };
 
@@ -222,8 +233,21 @@ TableContents ReadTable(platform::TextIn& text, const TableRules& rules) {
 }
 
 TableContents ReadTable(std::string_view bytes, const TableRules& rules) {
-  BufferRows rows(bytes);
+  BufferRows rows(bytes, rules.rowEnds);
   return Reader<BufferRows>(rows, rules).Read();
+}
+
+void StoreTable(const TableContents& contents, TranslationTable* table) {
+  table->count = static_cast<int>(contents.translations.size());
+  for (int i = 0; i < table->count; ++i) {
+    const CodePair& translation = contents.translations[i];
+    table->from[i].Clear();
+    for (int16_t code : translation.from) table->from[i].Append(static_cast<char>(code));
+    table->to[i].Clear();
+    for (int16_t code : translation.to) {
+      if (code >= 0) table->to[i].Append(static_cast<char>(code));
+    }
+  }
 }
 
 bool SplitRowValues(std::string_view row, const TableRules& rules,

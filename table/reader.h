@@ -84,8 +84,13 @@ struct TableContents {
 /// stays open.
 TableContents ReadTable(platform::TextIn& text, const TableRules& rules);
 
-/// Reads the bytes of a table file as ReadTable reads the file.
+/// Reads the bytes of a table file as ReadTable reads the file, with the rows ending as
+/// the rules say.
 TableContents ReadTable(std::string_view bytes, const TableRules& rules);
+
+/// The translations read, as the engines take them (a to-code of -1 adds nothing); the
+/// rules have kept them within the table's bounds.
+void StoreTable(const TableContents& contents, TranslationTable* table);
 
 /// Splits a data row into its values by the rules' separators. Returns false when the row
 /// has too many values; *values then holds those allowed.

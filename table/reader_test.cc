@@ -37,6 +37,7 @@ using Translations = std::vector<CodePair>;
 constexpr TableRules kTrline = table::kTrlineRules;
 constexpr TableRules kTrbyte = table::kTrbyteRules;
 constexpr TableRules kTrpipe = table::kTrpipeRules;
+constexpr TableRules kLineFeedRows = {.rowEnds = table::RowEnds::kLineFeed};
 
 std::string Repeat(const std::string& text, int times) {
   std::string all;
@@ -117,6 +118,9 @@ TEST(ReadTable, GivesTheTranslationsRead) {
       {kTrpipe, "9\r\n32 32\r\n13\r\nzz\r\n", {{{9}, {32, 32}}}},
       {kTrpipe, std::string("65\0" "66\x1f" "67\r\n-1\r\n", 14), {{{65, 66, 67}, {-1}}}},
       {kTrpipe, Repeat("1,", 125) + "\r\n2\r\n", {{Codes(125, 1), {2}}}},
+      // Rows that end at an LF, with a CR before it or without; a Ctrl-Z is a byte like
+      // any other.
+      {kLineFeedRows, "65\n66\r\n! 1\x1a\n67\n68", {{{65}, {66}}, {{67}, {68}}}},
   };
   for (const Case& c : cases) {
     const TableContents read = table::ReadTable(c.bytes, c.rules);

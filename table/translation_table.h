@@ -23,6 +23,16 @@ enum class RowSeparators {
   kControlCodesAndComma,
 };
 
+/// Where a row of a table's bytes ends.
+enum class RowEnds {
+  /// At a CR (an LF right after it belongs to the row end), and the text at its first
+  /// Ctrl-Z: a DOS text.
+  kDosText,
+  /// At an LF (a CR right before it belongs to the row end); a Ctrl-Z is a byte like
+  /// any other: a table written on Linux or on DOS alike.
+  kLineFeed,
+};
+
 /// The limits and habits of the program that reads a table; as they stand, the format of
 /// trline and trbyte.
 struct TableRules {
@@ -49,6 +59,8 @@ struct TableRules {
   bool formsBeforeRanges = true;
   /// Whether to warn, once, that only the first character of a from-string is used.
   bool warnAboutStrings = false;
+  /// Where a row ends, for a table read from its bytes (an open DOS text has its own).
+  RowEnds rowEnds = RowEnds::kDosText;
 };
 
 /// trline's rules: up to 512 translations.

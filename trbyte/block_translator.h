@@ -18,8 +18,12 @@ class BlockTranslator {
  public:
   /// Prepares the output string of each byte value.
   explicit BlockTranslator(const std::array<table::TranslationString, 256>& output);
-  /// The most bytes that a block of `size` bytes becomes, with the room the copies need.
+  /// The most bytes that a block of `size` bytes becomes under any table, with the room
+  /// the copies need.
   static size_t OutputRoom(size_t size) { return size * table::kMaxStringLength + 64; }
+  /// The same under this table: its longest output a byte, and the room of the copies
+  /// (none of them stores more than 64 bytes past the output so far).
+  size_t OutputRoomFor(size_t size) const { return size * static_cast<size_t>(longest_) + 64; }
   /// Writes the translation of the block to `out` (OutputRoom(block.size()) bytes) on the
   /// path, and returns its size: byte by byte; 64 bytes at a time in 16-byte vectors (also
   /// on kBy32); by the 64-byte permutes and compressions of kByShuffles where no output is

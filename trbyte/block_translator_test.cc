@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -60,10 +61,11 @@ std::string OneByOne(const Output& output, const std::string& block) {
   return out;
 }
 
+// The translation into exactly the room the translator asks for under its table, on the
+// heap, where a sanitized build sees every store beyond it.
 std::string Translated(const trbyte::BlockTranslator& translator, platform::Path path, const std::string& block) {
-  std::string out(trbyte::BlockTranslator::OutputRoom(block.size()), '\0');
-  out.resize(translator.Translate(path, block, out.data()));
-  return out;
+  const std::unique_ptr<char[]> out(new char[translator.OutputRoomFor(block.size())]);
+  return std::string(out.get(), translator.Translate(path, block, out.get()));
 }
 
 TEST(BlockTranslator, EveryPathGivesEachByteItsString) {
