@@ -105,8 +105,8 @@ Table Utf8Table(Charset& from, Charset& to) {
 
 }  // namespace
 
-Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
-                   const std::bitset<256>& only) {
+Table CharsetTranslations(Charset& from, Charset& to, const UnmappablePolicy& policy,
+                          const std::bitset<256>& only) {
   Table table;
   if (from.IsSingleByte()) {
     table = SingleByteTable(from, to, policy, only);
@@ -117,6 +117,12 @@ Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
   } else {
     table = Utf8Table(from, to);
   }
+  return table;
+}
+
+Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
+                   const std::bitset<256>& only) {
+  Table table = CharsetTranslations(from, to, policy, only);
   if (table.translations.empty()) {
     throw Failure(std::string("the table would translate nothing: ") +
                   (only.any() ? "none of the bytes that --only picks" : "no character") +

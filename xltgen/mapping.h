@@ -23,4 +23,9 @@ struct UnmappablePolicy {
 Table CharsetTable(Charset& from, Charset& to, const UnmappablePolicy& policy,
                    const std::bitset<256>& only);
 
+/// The translations of CharsetTable, also when there is none: a conversion made as the
+/// text is read can be one that changes nothing.
+Table CharsetTranslations(Charset& from, Charset& to, const UnmappablePolicy& policy,
+                          const std::bitset<256>& only);
+
 }  // namespace xltgen

@@ -1,0 +1,497 @@
+#include "xlt/run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/block_buffer.h"
+#include "platform/bound_file.h"
+#include "platform/dos_file.h"
+#include "platform/file_lock.h"
+#include "platform/held_signals.h"
+#include "platform/host_calls.h"
+#include "platform/host_files.h"
+#include "platform/replacement.h"
+#include "xlt/table_file.h"
+#include "xlt/tables.h"
+
+namespace xlt {
+namespace {
+
+// What the inputs are read in, and the output written in.
+constexpr size_t kBlock = 128 * 1024;
+
+void Say(const std::string& line) {
+  const std::string text = "xlt: " + line + "\n";
+  platform::WriteBuffer(STDERR_FILENO, text.data(), text.size());
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// A failure of one file: the reason, after "xlt: FILE: ".
+struct FileFailure {
+  std::string reason;
+};
+
+// A failure to write the one output, after which no file can be done.
+struct OutputFailure {
+  int error;
+};
+
+double Now() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The line of progress on standard error: shown once the work has taken a second,
+// rewritten at most five times a second, gone at the end.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+
+  void Begin(std::string name, int64_t size) {
+    name_ = std::move(name);
+    size_ = size;
+    done_ = 0;
+    start_ = enabled_ ? Now() : 0;
+    next_ = start_ + 1;
+  }
+
+  void Advance(size_t bytes) {
+    done_ += static_cast<int64_t>(bytes);
+    if (!enabled_) return;
+    const double now = Now();
+    if (now < next_) return;
+    next_ = now + 0.2;
+    const double rate = static_cast<double>(done_) / (now - start_);
+    char line[256];
+    if (size_ > 0) {
+      const double left = rate > 0 ? static_cast<double>(size_ - std::min(done_, size_)) / rate : 0;
+      std::snprintf(line, sizeof line, "%3d%%  %.1f MB/s  %d:%02d left",
+                    static_cast<int>(100 * std::min(done_, size_) / size_), rate / 1e6,
+                    static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+    } else {
+      std::snprintf(line, sizeof line, "%.1f MB  %.1f MB/s", static_cast<double>(done_) / 1e6, rate / 1e6);
+    }
+    const std::string text = "\rxlt: " + name_ + ": " + line + "\033[K";
+    platform::WriteBuffer(STDERR_FILENO, text.data(), text.size());
+    shown_ = true;
+  }
+
+  void End() {
+    if (!shown_) return;
+    constexpr std::string_view kClear = "\r\033[K";
+    platform::WriteBuffer(STDERR_FILENO, kClear.data(), kClear.size());
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::string name_;
+  int64_t size_ = 0;
+  int64_t done_ = 0;
+  double start_ = 0;
+  double next_ = 0;
+};
+
+// The end of every chain: a file descriptor behind a buffer, written in whole pages
+// of at least a block (a write that ends inside a page costs the next one dearly), the
+// rest at the end. A write that fails throws what the caller needs.
+class FileSink : public Sink {
+ public:
+  explicit FileSink(int fd) : fd_(fd), buffer_(platform::NewBlockBuffer(kRoom)) {
+    if (!buffer_) throw std::bad_alloc();
+  }
+
+  void Put(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const size_t n = std::min(bytes.size(), kRoom - used_);
+      std::memcpy(buffer_.get() + used_, bytes.data(), n);
+      Commit(n);
+      bytes.remove_prefix(n);
+    }
+  }
+
+  char* Room(size_t size) override {
+    if (size > kRoom - used_) WritePages();
+    return size <= kRoom - used_ ? buffer_.get() + used_ : nullptr;
+  }
+
+  void Commit(size_t size) override {
+    used_ += size;
+    written_ += size;
+    if (used_ >= kBlock) WritePages();
+  }
+
+  void End() override { Flush(); }
+
+  void Flush() {
+    WriteAll(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+
+  uint64_t written() const { return written_; }
+  void ResetCount() { written_ = 0; }
+
+ private:
+  static constexpr size_t kPage = 4096;
+  static constexpr size_t kRoom = 1024 * 1024;
+
+  // Writes the whole pages of the buffer; the rest moves to its front.
+  void WritePages() {
+    const size_t pages = used_ >= kBlock ? used_ / kBlock * kBlock : used_ & ~(kPage - 1);
+    if (pages == 0) return;
+    WriteAll(std::string_view(buffer_.get(), pages));
+    std::memmove(buffer_.get(), buffer_.get() + pages, used_ - pages);
+    used_ -= pages;
+  }
+
+  void WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = platform::WriteBuffer(fd_, bytes.data(), bytes.size());
+      if (n == -EINTR) continue;
+      if (n <= 0) throw OutputFailure{n < 0 ? static_cast<int>(-n) : ENOSPC};
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  int fd_;
+  platform::BlockBuffer buffer_;
+  size_t used_ = 0;
+  uint64_t written_ = 0;
+};
+
+// The sinks of every stage for one stream, the first taking the input.
+class Chain {
+ public:
+  Chain(const Translations& translations, Sink& out) {
+    Sink* next = &out;
+    for (auto stage = translations.stages.rbegin(); stage != translations.stages.rend(); ++stage) {
+      sinks_.push_back((*stage)->Start(*next));
+      next = sinks_.back().get();
+    }
+    first_ = next;
+  }
+  Sink& first() { return *first_; }
+
+ private:
+  std::vector<std::unique_ptr<Sink>> sinks_;
+  Sink* first_;
+};
+
+// What one input gave.
+struct Counts {
+  uint64_t in = 0;
+  uint64_t lines = 0;
+};
+
+// Reads the open input to its end through the translations into `out`. A failed read
+// or an unmappable character is a FileFailure, a failed write an OutputFailure; a signal
+// that arrives while `signals` holds them stops the stream as a failure.
+Counts TranslateStream(int fd, const Translations& translations, Sink& out, bool countLines,
+                       ProgressLine& progress, const platform::HeldSignals* signals) {
+  const platform::BlockBuffer buffer = platform::NewBlockBuffer(kBlock);
+  if (!buffer) throw std::bad_alloc();
+  Chain chain(translations, out);
+  Counts counts;
+  try {
+    for (;;) {
+      const ssize_t got = platform::Host().Read(fd, buffer.get(), kBlock);
+      if (got == -EINTR) continue;
+      if (got < 0) throw FileFailure{ErrnoText(static_cast<int>(-got))};
+      if (got == 0) break;
+      const std::string_view block(buffer.get(), static_cast<size_t>(got));
+      counts.in += block.size();
+      if (countLines) counts.lines += static_cast<uint64_t>(std::count(block.begin(), block.end(), '\n'));
+      chain.first().Put(block);
+      progress.Advance(block.size());
+      if (signals != nullptr && signals->arrived()) throw FileFailure{"interrupted"};
+    }
+    chain.first().End();
+  } catch (const UnmappableCharacter& unmappable) {
+    throw FileFailure{std::to_string(unmappable.line) + ":" + std::to_string(unmappable.column) + ": " +
+                      unmappable.what()};
+  }
+  return counts;
+}
+
+void SayDone(const std::string& name, const Counts& counts, uint64_t out) {
+  Say(name + ": " + std::to_string(counts.in) + " bytes in, " + std::to_string(out) + " bytes out, " +
+      std::to_string(counts.lines) + " lines");
+}
+
+// The inputs as opened for one output, each with the state a run compares.
+struct OpenInput {
+  int fd = -1;
+  bool owned = false;
+  struct stat info = {};
+};
+
+std::optional<OpenInput> Open(const std::string& name) {
+  OpenInput input;
+  if (name == "-") {
+    input.fd = STDIN_FILENO;
+  } else {
+    input.fd = platform::Host().Open(AT_FDCWD, name, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (input.fd < 0) {
+      Say(name + ": " + ErrnoText(-input.fd));
+      return std::nullopt;
+    }
+    input.owned = true;
+  }
+  if (platform::host::FStat(input.fd, &input.info) != 0) input.info = {};
+  if (S_ISDIR(input.info.st_mode)) {
+    Say(name + ": " + ErrnoText(EISDIR));
+    if (input.owned) platform::Host().Close(input.fd);
+    return std::nullopt;
+  }
+  return input;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Every input into one output (standard output, or -o's file).
+int ToOneOutput(const Options& options, const Translations& translations, ProgressLine& progress) {
+  std::vector<std::string> inputs = options.files;
+  if (inputs.empty()) inputs.push_back("-");
+  int fd = STDOUT_FILENO;
+  bool owned = false;
+  if (!options.output.empty()) {
+    // Nothing of a file is emptied that is also to be read.
+    struct stat output;
+    if (stat(options.output.c_str(), &output) == 0 && S_ISREG(output.st_mode)) {
+      for (const std::string& name : inputs) {
+        struct stat input;
+        const bool opened = name == "-" ? fstat(STDIN_FILENO, &input) == 0 : stat(name.c_str(), &input) == 0;
+        if (opened && SameFile(input, output)) {
+          Say(name + ": input file is output file");
+          return 1;
+        }
+      }
+    }
+    fd = platform::Host().Open(AT_FDCWD, options.output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+      Say(options.output + ": " + ErrnoText(-fd));
+      return 1;
+    }
+    owned = true;
+  }
+  struct stat outputInfo = {};
+  const bool outputIsFile = fstat(fd, &outputInfo) == 0 && S_ISREG(outputInfo.st_mode);
+  const std::string outputName = options.output.empty() ? "standard output" : options.output;
+  FileSink out(fd);
+  int status = 0;
+  struct timespec newest = {};
+  for (const std::string& name : inputs) {
+    const std::string shown = name == "-" ? "standard input" : name;
+    std::optional<OpenInput> input = Open(name);
+    if (!input) {
+      status = 1;
+      continue;
+    }
+    if (outputIsFile && SameFile(input->info, outputInfo)) {
+      Say(shown + ": input file is output file");
+      status = 1;
+    } else {
+      try {
+        out.ResetCount();
+        progress.Begin(shown, S_ISREG(input->info.st_mode) ? input->info.st_size : 0);
+        const Counts counts = TranslateStream(input->fd, translations, out, options.verbose, progress, nullptr);
+        progress.End();
+        if (options.verbose) SayDone(shown, counts, out.written());
+        if (input->info.st_mtim.tv_sec > newest.tv_sec ||
+            (input->info.st_mtim.tv_sec == newest.tv_sec && input->info.st_mtim.tv_nsec > newest.tv_nsec)) {
+          newest = input->info.st_mtim;
+        }
+      } catch (const FileFailure& failure) {
+        progress.End();
+        Say(shown + ": " + failure.reason);
+        status = 1;
+      } catch (const OutputFailure& failure) {
+        progress.End();
+        Say(outputName + ": " + ErrnoText(failure.error));
+        if (input->owned) platform::Host().Close(input->fd);
+        if (owned) platform::Host().Close(fd);
+        return 1;
+      }
+    }
+    if (input->owned) platform::Host().Close(input->fd);
+  }
+  try {
+    out.Flush();
+  } catch (const OutputFailure& failure) {
+    Say(outputName + ": " + ErrnoText(failure.error));
+    status = 1;
+  }
+  if (owned) {
+    if (options.keepDate && newest.tv_sec != 0) {
+      const struct timespec times[2] = {{0, UTIME_OMIT}, newest};
+      futimens(fd, times);
+    }
+    if (const int closed = platform::Host().Close(fd); closed < 0) {
+      Say(outputName + ": " + ErrnoText(-closed));
+      status = 1;
+    }
+  }
+  return status;
+}
+
+// Who else is rewriting the file, once, while this run waits for it.
+platform::WaitingFor SayWaiting(const std::string& name) {
+  return [name](const platform::LockHolder& holder) {
+    std::string who = "another run";
+    if (holder.pid != 0) {
+      who = "process " + std::to_string(holder.pid) + (holder.program.empty() ? "" : " (" + holder.program + ")");
+    }
+    Say(name + ": waiting for " + who + ", which is rewriting it");
+  };
+}
+
+// Keeps the old file under its name with the suffix: a second name for it, made under a
+// temporary name and renamed over whatever had the backup's name.
+void KeepBackup(const platform::BoundFile& file, const std::string& suffix) {
+  const std::string backup = file.leaf() + suffix;
+  const std::string temporary = "." + backup + ".xltbak-" + std::to_string(getpid());
+  const int directory = file.directory();
+  unlinkat(directory, temporary.c_str(), 0);
+  if (linkat(directory, file.leaf().c_str(), directory, temporary.c_str(), 0) != 0) {
+    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(errno)};
+  }
+  if (renameat(directory, temporary.c_str(), directory, backup.c_str()) != 0) {
+    const int error = errno;
+    unlinkat(directory, temporary.c_str(), 0);
+    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(error)};
+  }
+}
+
+// One file rewritten in place: translated into a private file beside it, which takes its
+// place whole, or not at all.
+void RewriteInPlace(const std::string& name, const Options& options, const Translations& translations,
+                    ProgressLine& progress) {
+  platform::BoundFile file = platform::BindHostPath(name);
+  if (!file.reachable()) throw FileFailure{ErrnoText(file.HostError())};
+  if (!file.found()) throw FileFailure{ErrnoText(file.danglingLink() ? ENOENT : ENOENT)};
+  if (file.link() || !S_ISREG(file.identity().st_mode)) {
+    throw FileFailure{S_ISDIR(file.identity().st_mode) ? ErrnoText(EISDIR) : "not a regular file"};
+  }
+  platform::FileLock lock;
+  bool waited = false;
+  lock.Take(file, SayWaiting(name), &waited);
+
+  const int fd = platform::Host().Open(file.directory(), file.leaf(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) throw FileFailure{ErrnoText(-fd)};
+  platform::DosFile source = platform::DosFile::Owning(fd);
+  struct stat info;
+  if (platform::host::FStat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw FileFailure{"not a regular file"};
+  platform::FileState read = platform::FileState::Of(info);
+  platform::FileAttributes attributes;
+  if (const int result = platform::Host().ReadAttributes(fd, &attributes); result < 0) {
+    throw FileFailure{ErrnoText(-result)};
+  }
+
+  // From here a signal stops the work where it can be undone: the temporary file goes.
+  const platform::HeldSignals signals;
+  platform::Replacement replacement;
+  if (const int begun = replacement.Begin(file); begun < 0) {
+    throw FileFailure{"cannot make a temporary file beside it: " + ErrnoText(-begun)};
+  }
+  const int newFd = replacement.file().fd();
+  FileSink out(newFd);
+  Counts counts;
+  try {
+    progress.Begin(name, info.st_size);
+    counts = TranslateStream(fd, translations, out, options.verbose, progress, &signals);
+    progress.End();
+  } catch (const OutputFailure& failure) {
+    progress.End();
+    throw FileFailure{"cannot write the new text: " + ErrnoText(failure.error)};
+  } catch (const FileFailure&) {
+    progress.End();
+    throw;
+  }
+  const platform::NotKept notKept = replacement.Keep(attributes);
+  if (notKept.what == platform::NotKept::kMode || notKept.what == platform::NotKept::kAttribute) {
+    throw FileFailure{notKept.what == platform::NotKept::kMode
+                          ? "cannot give the new text the old file's mode"
+                          : "cannot give the new text the old file's attribute " + notKept.attribute};
+  }
+  if (options.keepDate) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (futimens(newFd, times) != 0) throw FileFailure{"cannot keep the date: " + ErrnoText(errno)};
+  }
+  if (const int synced = platform::Host().Sync(newFd); synced < 0) {
+    throw FileFailure{"cannot write the new text: " + ErrnoText(-synced)};
+  }
+  if (signals.arrived()) throw FileFailure{"interrupted"};
+  if (!options.suffix.empty()) {
+    KeepBackup(file, options.suffix);
+    // The new name changed the file's change time, and nothing else.
+    struct stat now;
+    if (platform::host::FStat(fd, &now) != 0) throw FileFailure{ErrnoText(errno)};
+    platform::FileState linked = platform::FileState::Of(now);
+    linked.changed = read.changed;
+    if (!(linked == read)) throw FileFailure{"changed while it was read; not replaced"};
+    read = platform::FileState::Of(now);
+  }
+  const int placed = replacement.PutInPlace(&file, read);
+  if (placed == platform::Replacement::kChanged) throw FileFailure{"changed while it was read; not replaced"};
+  if (placed < 0) throw FileFailure{"cannot replace it: " + ErrnoText(-placed)};
+  if (platform::SyncDirectoryOf(file, replacement.file()) != 0) {
+    Say(name + ": the new text is in place, but its directory could not be flushed to the disk");
+  }
+  if (options.verbose) SayDone(name, counts, out.written());
+}
+
+}  // namespace
+
+Translations PrepareTranslations(const Options& options) {
+  Translations translations;
+  const std::vector<std::string> directories = TableDirectories();
+  for (const Step& step : options.steps) {
+    if (step.table.empty()) {
+      CharsetConversion conversion = MakeConversion(step.from, step.to, options.unmappable, options.replacement);
+      if (conversion.kind == CharsetConversion::Kind::kFromUtf8) {
+        translations.stages.push_back(MakeFromUtf8Stage(std::move(conversion)));
+      } else {
+        translations.stages.push_back(MakeByteStage(conversion));
+      }
+      continue;
+    }
+    const TableFile table = ReadTableFile(step.table, directories);
+    std::string warning;
+    AddTableStages(table, ModeOf(table, options.mode), &translations.stages, &warning);
+    if (!warning.empty()) translations.warnings.push_back(warning);
+  }
+  return translations;
+}
+
+int TranslateFiles(const Options& options, const Translations& translations) {
+  const bool showProgress = options.progress == Progress::kAlways ||
+                            (options.progress == Progress::kWhenATerminal && isatty(STDERR_FILENO) == 1);
+  ProgressLine progress(showProgress);
+  if (!options.inPlace) return ToOneOutput(options, translations, progress);
+  int status = 0;
+  for (const std::string& name : options.files) {
+    try {
+      RewriteInPlace(name, options, translations, progress);
+    } catch (const FileFailure& failure) {
+      Say(name + ": " + failure.reason);
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace xlt
