@@ -96,6 +96,7 @@ void WriteTables(const Options& options) {
   WriteFile(Path(dir, "lfcrlf.xlt"), "! LF to CR LF\r\n10\r\n13 10\r\n");
   WriteFile(Path(dir, "fox.xlt"), "! fox to wolf\r\n" + Row("fox") + Row("wolf"));
   WriteFile(Path(dir, "e2e.xlt"), "! e to E\r\n" + Row("e") + Row("E"));
+  WriteFile(Path(dir, "crlflf.xlt"), "! CR LF to LF\r\n13 10\r\n10\r\n");
   Xltgen(options, "utf8.xlt", {"--for", "trbyte", "CP437", "UTF-8"});
   // As iconv -c does it: what Latin-1 lacks is dropped. xltgen orders the translations
   // so that none changes the result of another, which sed needs as much as trline.
@@ -236,6 +237,65 @@ std::string MostOccurInMost(const std::string& dir, const std::string& in, const
   return {};
 }
 
+// The files of the in-place job: kSmallFiles pieces of kSmallFileSize bytes of the
+// CR LF text, in the directory `kSmallFilesDir` (the pristine copies), and all of them
+// in one file, for the input's size.
+constexpr int kSmallFiles = 1000;
+constexpr size_t kSmallFileSize = 64 * 1024;
+constexpr const char* kSmallFilesDir = "many";
+
+std::string SmallFileName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%04d.txt", i);
+  return name;
+}
+
+void EnsureSmallFiles(const Options& options, const std::string& from) {
+  const std::string dir = Path(options.dataDir, kSmallFilesDir);
+  const std::string all = Path(options.dataDir, "many.txt");
+  const std::string stamp = all + ".stamp";
+  const std::string recipe = std::string(kGeneratorVersion) + " small files of " + from + "\n";
+  if (Exists(all) && ReadFile(stamp) == recipe) return;
+  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) Fail("cannot create " + dir);
+  BlockReader reader(Path(options.dataDir, from));
+  std::string text, whole;
+  for (int i = 0; i < kSmallFiles; ++i) {
+    while (text.size() < kSmallFileSize) {
+      const std::string_view block = reader.Next();
+      if (block.empty()) Fail(from + " is too small for the small files");
+      text += block;
+    }
+    const std::string piece = text.substr(0, kSmallFileSize);
+    text.erase(0, kSmallFileSize);
+    WriteFile(Path(dir, SmallFileName(i)), piece);
+    whole += piece;
+  }
+  WriteFile(all, whole);
+  WriteFile(stamp, recipe);
+}
+
+// A program run over copies of the small files in `dir`, put back before each run.
+Command OverSmallFiles(const std::string& label, std::vector<std::string> argv, const std::string& dir, Role role) {
+  Command c;
+  c.label = label;
+  for (int i = 0; i < kSmallFiles; ++i) argv.push_back(dir + "/" + SmallFileName(i));
+  c.argv = std::move(argv);
+  c.prepare = {"sh", "-c", "rm -rf " + dir + " && cp -r " + kSmallFilesDir + " " + dir};
+  c.role = role;
+  return c;
+}
+
+// Both programs made the same of each small file.
+std::string SameSmallFiles(const std::string& dir, const std::string& a, const std::string& b) {
+  for (int i = 0; i < kSmallFiles; ++i) {
+    const std::string name = SmallFileName(i);
+    if (FirstDifference(Path(dir, a + "/" + name), Path(dir, b + "/" + name))) {
+      return a + "/" + name + " differs from " + b + "/" + name;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Inputs InputsOf(const Options& options, double mib, bool ownSizes) {
@@ -288,6 +348,7 @@ void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
     ensure(inputs.dense, Kind::kDense, mibOf(inputs.dense));
     ensure(inputs.pieces, Kind::kPieces, mibOf(inputs.pieces));
   }
+  EnsureSmallFiles(options, sizes.front().words);
   WriteTables(options);
 }
 
@@ -383,6 +444,58 @@ std::vector<Job> MakeJobs(const Options& options, const Inputs& inputs) {
                     DdBlocks(pieces, "o-dd.txt")};
     job.targets = {{Target::kAtMost, 1, 0.03}, {Target::kAtLeastMBs, 0, 30}};
     job.check = [pieces](const std::string& dir) { return MostOccurInMost(dir, pieces, Pieces512()); };
+    jobs.push_back(job);
+  }
+  const std::string xlt = options.binDir + "/xlt";
+  {
+    Job job{"xlt-utf8", "CP437 -> UTF-8, by xlt", big, {}, {}, {}};
+    job.commands = {Filter("xlt -f CP437 -t UTF-8", {xlt, "-f", "CP437", "-t", "UTF-8"}, big, "o-xlt.txt", false,
+                           Role::kOurs),
+                    Filter("iconv -f CP437 -t UTF-8", {"iconv", "-f", "CP437", "-t", "UTF-8"}, big, "o-iconv.txt", true),
+                    CatUserSpace(big, "o-cat.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.5}, {Target::kAtMost, 2, 1.3}};
+    job.check = [big](const std::string& dir) { return Holds(dir, big, "\x82", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    const double density = options.densityPercent;
+    Job job{"xlt-latin1-c", "CP437 -> Latin-1 dropping what it lacks, by xlt, " + Fixed(density, 0) +
+                                " % of the bytes from 128 up", dense, {}, {}, {}};
+    job.commands = {Filter("xlt -c -f CP437 -t LATIN1", {xlt, "-c", "-f", "CP437", "-t", "LATIN1"}, dense,
+                           "o-xlt.txt", false, Role::kOurs),
+                    Filter("iconv -c -f CP437 -t LATIN1", {"iconv", "-c", "-f", "CP437", "-t", "LATIN1"}, dense,
+                           "o-iconv.txt", true),
+                    CatUserSpace(dense, "o-cat.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.5}, {Target::kAtMost, 2, 1.3}};
+    job.check = [dense, density](const std::string& dir) { return HasDensity(dir, dense, density); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"xlt-lf-crlf", "LF -> CR LF, by xlt --stream", bigLf, {}, {}, {}};
+    job.commands = {Filter("xlt -T lfcrlf.xlt --stream", {xlt, "-T", "lfcrlf.xlt", "--stream"}, bigLf, "o-xlt.txt",
+                           false, Role::kOurs),
+                    Filter("unix2dos", {"unix2dos"}, bigLf, "o-unix2dos.txt", true), CatUserSpace(bigLf, "o-cat.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.1}, {Target::kAtMost, 2, 1.2}};
+    job.check = [bigLf](const std::string& dir) { return Holds(dir, bigLf, "\n", 1000); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"xlt-words512", "512 translations, every line touched, by xlt", words, {}, {}, {}};
+    job.commands = {Filter("xlt -T w512.xlt", {xlt, "-T", "w512.xlt"}, words, "o-xlt.txt", false, Role::kOurs),
+                    Filter("sed -f w512.sed (512 s///g)", {"sed", "-f", "w512.sed"}, words, "o-sed.txt", true),
+                    CatUserSpace(words, "o-cat.txt")};
+    job.targets = {{Target::kAtMost, 1, 0.01}};
+    job.check = [words](const std::string& dir) { return EveryLineTouched(dir, words, "o-xlt.txt"); };
+    jobs.push_back(job);
+  }
+  {
+    Job job{"xlt-in-place", std::to_string(kSmallFiles) + " files of 64 KiB, CR LF -> LF in place", "many.txt", {}, {}, {}};
+    job.commands = {OverSmallFiles("xlt -T crlflf.xlt --stream -i", {xlt, "-T", "crlflf.xlt", "--stream", "-i"},
+                                   "many-xlt", Role::kOurs),
+                    OverSmallFiles("dos2unix -q", {"dos2unix", "-q"}, "many-dos2unix", Role::kPeer)};
+    job.targets = {{Target::kAtMost, 1, 2}};
+    job.check = [](const std::string& dir) { return SameSmallFiles(dir, "many-xlt", "many-dos2unix"); };
+    job.scales = false;
     jobs.push_back(job);
   }
   if (!options.only.empty()) {

@@ -29,6 +29,8 @@ struct Job {
   std::vector<Target> targets;
   // A further check of our output; returns an empty string when it holds.
   std::function<std::string(const std::string& dir)> check;
+  // Whether its input grows with --size (the growth check takes only those).
+  bool scales = true;
 };
 
 /// The inputs of the jobs at one size of the large inputs.

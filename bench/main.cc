@@ -50,7 +50,9 @@ void CheckOutputs(Job& job, const std::string& dir) {
     if (!problem.empty()) Fail("job " + job.name + ": " + problem);
   }
   std::printf(" ok\n");
-  for (const Command& command : job.commands) std::remove(Path(dir, command.output).c_str());
+  for (const Command& command : job.commands) {
+    if (!command.output.empty()) std::remove(Path(dir, command.output).c_str());
+  }
 }
 
 // The commands in turn, round after round, each round starting one command further on so
@@ -61,7 +63,7 @@ void TimeJob(Job& job, const Options& options) {
     for (size_t k = 0; k < n; ++k) {
       Command& command = job.commands[(k + static_cast<size_t>(round)) % n];
       command.runs.push_back(Run(command, options.dataDir));
-      std::remove(Path(options.dataDir, command.output).c_str());
+      if (!command.output.empty()) std::remove(Path(options.dataDir, command.output).c_str());
     }
   }
 }
@@ -103,6 +105,7 @@ int RunGrowth(const Options& options) {
   std::vector<std::vector<Job>> bySize;
   for (const Inputs& each : inputs) bySize.push_back(MakeJobs(options, each));
   for (size_t j = 0; j < bySize[0].size(); ++j) {
+    if (!bySize[0][j].scales) continue;
     std::vector<Command> ours;
     std::vector<std::string> files;
     for (size_t s = 0; s < sizes.size(); ++s) {
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
   if (options.chart) return DrawCharts(options);
   // Bytes are bytes for sed and tr, and the programs' messages stay as they are.
   setenv("LC_ALL", "C", 1);
-  for (const char* program : {"trline", "trbyte", "trpipe", "xltgen"}) {
+  for (const char* program : {"trline", "trbyte", "trpipe", "xltgen", "xlt"}) {
     if (access((options.binDir + "/" + program).c_str(), X_OK) != 0) {
       Fail(std::string("no ") + program + " in " + options.binDir + " (use --bin)");
     }

@@ -15,7 +15,31 @@
 
 namespace bench {
 
+namespace {
+
+// Runs a command in the directory, untimed; its failure fails the benchmark.
+void RunUntimed(const std::vector<std::string>& command, const std::string& dir) {
+  std::vector<std::string> argv = command;
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    Fail("\"" + command.front() + "\" failed in preparing a run");
+  }
+}
+
+}  // namespace
+
 Measurement Run(const Command& command, const std::string& dir) {
+  if (!command.prepare.empty()) RunUntimed(command.prepare, dir);
   const std::string rssFile = dir + "/rss.tmp";
   std::vector<std::string> argv;
   const bool timed = access(kGnuTime, X_OK) == 0;
@@ -25,7 +49,7 @@ Measurement Run(const Command& command, const std::string& dir) {
   for (std::string& arg : argv) args.push_back(arg.data());
   args.push_back(nullptr);
 
-  std::remove(Path(dir, command.output).c_str());
+  if (!command.output.empty()) std::remove(Path(dir, command.output).c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) Fail("fork failed");

@@ -27,6 +27,7 @@ struct Command {
   std::string stdoutPath;  // empty: /dev/null
   bool appendOutput = false;
   std::string output;      // the file that holds the result
+  std::vector<std::string> prepare;  // run before each run, untimed (inputs put back)
   Role role = Role::kPeer;
   bool mustEqualOurs = false;
   std::vector<Measurement> runs;
