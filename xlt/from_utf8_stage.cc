@@ -42,13 +42,17 @@ std::string CodePointText(char32_t codePoint) {
 
 class FromUtf8Stage : public Stage {
  public:
-  explicit FromUtf8Stage(CharsetConversion conversion) : conversion_(std::move(conversion)) {
+  FromUtf8Stage(CharsetConversion conversion, bool passThrough)
+      : conversion_(std::move(conversion)), passThrough_(passThrough) {
     asciiKept_ = true;
     for (char32_t c = 0; c < 0x80; ++c) asciiKept_ = asciiKept_ && conversion_.bytes[c] == static_cast<int16_t>(c);
   }
   std::unique_ptr<Sink> Start(Sink& next) const override;
 
   const CharsetConversion conversion_;
+  // The characters that the target has stay in their bytes of UTF-8, for a table to
+  // translate: only the others meet the policy.
+  const bool passThrough_;
   bool asciiKept_;  // every ASCII character is its own byte in the target
 };
 
@@ -123,7 +127,12 @@ class FromUtf8Sink : public Sink {
       char32_t codePoint = length == 1 ? in[i] : in[i] & (0x7F >> length);
       for (int k = 1; k < length; ++k) codePoint = (codePoint << 6) | (in[i + k] & 0x3F);
       if (const int byte = c_.ByteOf(codePoint); byte >= 0) {
-        *out++ = static_cast<char>(byte);
+        if (stage_.passThrough_) {
+          std::memcpy(out, in + i, static_cast<size_t>(length));
+          out += length;
+        } else {
+          *out++ = static_cast<char>(byte);
+        }
       } else {
         Unmapped(bytes, i, static_cast<size_t>(length), codePoint, &out);
       }
@@ -174,7 +183,34 @@ std::unique_ptr<Sink> FromUtf8Stage::Start(Sink& next) const { return std::make_
 }  // namespace
 
 std::unique_ptr<Stage> MakeFromUtf8Stage(CharsetConversion conversion) {
-  return std::make_unique<FromUtf8Stage>(std::move(conversion));
+  return std::make_unique<FromUtf8Stage>(std::move(conversion), false);
+}
+
+std::unique_ptr<Stage> MakeUtf8CheckStage(const std::vector<std::string>& characters, const std::string& to,
+                                          Unmappable unmappable, int replacement) {
+  CharsetConversion check;
+  check.kind = CharsetConversion::Kind::kFromUtf8;
+  check.to = to;
+  check.unmappable = unmappable;
+  check.replacement = replacement;
+  check.bytes.assign(0x10000, -1);
+  for (char32_t c = 0; c < 0x80; ++c) check.bytes[c] = static_cast<int16_t>(c);
+  for (const std::string& character : characters) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(character.data());
+    const int length = static_cast<int>(character.size());
+    if (length < 2 || SequenceLength(bytes[0]) != length) continue;
+    bool whole = true;
+    for (int k = 1; k < length; ++k) whole = whole && Continues(bytes[0], k, bytes[k]);
+    if (!whole) continue;
+    char32_t codePoint = bytes[0] & (0x7F >> length);
+    for (int k = 1; k < length; ++k) codePoint = (codePoint << 6) | (bytes[k] & 0x3F);
+    if (codePoint < 0x10000) {
+      check.bytes[codePoint] = 0;
+    } else {
+      check.beyond.emplace_back(codePoint, 0);
+    }
+  }
+  return std::make_unique<FromUtf8Stage>(std::move(check), true);
 }
 
 }  // namespace xlt

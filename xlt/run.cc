@@ -471,7 +471,8 @@ Translations PrepareTranslations(const Options& options) {
     }
     const TableFile table = ReadTableFile(step.table, directories);
     std::string warning;
-    AddTableStages(table, ModeOf(table, options.mode), &translations.stages, &warning);
+    AddTableStages(table, ModeOf(table, options.mode), options.unmappable, options.replacement,
+                   &translations.stages, &warning);
     if (!warning.empty()) translations.warnings.push_back(warning);
   }
   return translations;

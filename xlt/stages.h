@@ -55,6 +55,12 @@ std::unique_ptr<Stage> MakeStreamStage(std::string from, std::string to);
 /// (and what is no UTF-8) by the conversion's policy.
 std::unique_ptr<Stage> MakeFromUtf8Stage(CharsetConversion conversion);
 
+/// The check before a table that converts from UTF-8 into `to`: the characters that the
+/// table translates (its from-strings that are one character of UTF-8 each) pass, as
+/// ASCII does; every other character, and what is no UTF-8, meets the policy.
+std::unique_ptr<Stage> MakeUtf8CheckStage(const std::vector<std::string>& characters, const std::string& to,
+                                          Unmappable unmappable, int replacement);
+
 /// Counts the lines of a stream as it passes, to say where a byte of it stands.
 class Position {
  public:

@@ -220,6 +220,33 @@ TEST(FromUtf8Stage, AnErrorNamesTheCharacterAndWhereItStands) {
   }
 }
 
+TEST(Utf8CheckStage, PassesTheCharactersATableTranslatesAndMeetsThePolicyWithTheOthers) {
+  std::mt19937 random(1252);
+  // The table translates é and one helper code; € and ß are not in it.
+  const std::vector<std::string> characters = {"\xC3\xA9", "\x01"};
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC\x01 stra\xC3\x9F\xC3\n";
+  struct Case {
+    xlt::Unmappable unmappable;
+    std::string expected;
+  } cases[] = {
+      {xlt::Unmappable::kDrop, "caf\xC3\xA9 \x01 stra\n"},
+      {xlt::Unmappable::kReplace, "caf\xC3\xA9 ?\x01 stra??\n"},
+      {xlt::Unmappable::kKeep, text},
+  };
+  for (const Case& c : cases) {
+    const auto stage = xlt::MakeUtf8CheckStage(characters, "CP437", c.unmappable, '?');
+    EXPECT_EQ(Through(*stage, text, random, 3), c.expected) << static_cast<int>(c.unmappable);
+  }
+  const auto stage = xlt::MakeUtf8CheckStage(characters, "CP437", xlt::Unmappable::kError, 0);
+  try {
+    Through(*stage, text, random, 4);
+    ADD_FAILURE() << "no stop";
+  } catch (const xlt::UnmappableCharacter& unmappable) {
+    EXPECT_EQ(unmappable.column, 7u);  // in bytes
+    EXPECT_STREQ(unmappable.what(), "cannot convert U+20AC to CP437");
+  }
+}
+
 TEST(StreamStage, FindsEveryOccurrenceAsSedDoesOneByteOrMore) {
   std::mt19937 random(7);
   for (const Pair& t : std::vector<Pair>{{"\n", "\r\n"}, {"a", ""}, {"aab", "x"}, {"a", std::string(30, 'y')}}) {

@@ -10,36 +10,45 @@
 #include "table/translation_table.h"
 #include "trbyte/byte_outputs.h"
 #include "xlt/tables.h"
+#include "xltgen/charset.h"
 
 namespace xlt {
 namespace {
 
-constexpr std::string_view kHeader = "Translation table for ";
+constexpr std::string_view kForPrograms = "Translation table for ";
+constexpr std::string_view kConverts = "It converts text from ";
 
-// The programs of the header's first "Translation table for" among its comments.
-std::vector<std::string> HeaderPrograms(std::string_view bytes) {
-  std::vector<std::string> programs;
+// What the comments before the first data row say: the programs of the first
+// "Translation table for", the sets of the first "It converts text from A to B".
+void ReadHeader(std::string_view bytes, TableFile* table) {
+  bool programsRead = false;
   while (!bytes.empty()) {
     const size_t end = std::min(bytes.find('\n'), bytes.size());
     std::string_view row = bytes.substr(0, end);
     bytes.remove_prefix(std::min(end + 1, bytes.size()));
     const size_t first = row.find_first_not_of(" \t");
     if (first == std::string_view::npos) continue;
-    if (row[first] != '!') break;  // the header ends at the first data row
-    const size_t at = row.find(kHeader);
-    if (at == std::string_view::npos) continue;
-    std::string_view rest = row.substr(at + kHeader.size());
-    rest = rest.substr(0, rest.find_first_of(".\r"));
-    for (std::string_view program : {"trline", "trbyte", "trpipe"}) {
-      if (const size_t p = rest.find(program); p != std::string_view::npos) programs.emplace_back(program);
+    if (row[first] != '!') break;
+    if (const size_t at = row.find(kForPrograms); at != std::string_view::npos && !programsRead) {
+      std::string_view rest = row.substr(at + kForPrograms.size());
+      rest = rest.substr(0, rest.find_first_of(".\r"));
+      for (std::string_view program : {"trline", "trbyte", "trpipe"}) {
+        if (rest.find(program) != std::string_view::npos) table->programs.emplace_back(program);
+      }
+      // In the order of the header.
+      std::sort(table->programs.begin(), table->programs.end(),
+                [&](const std::string& a, const std::string& b) { return rest.find(a) < rest.find(b); });
+      programsRead = true;
     }
-    // In the order of the header.
-    std::sort(programs.begin(), programs.end(), [&](const std::string& a, const std::string& b) {
-      return rest.find(a) < rest.find(b);
-    });
-    break;
+    if (const size_t at = row.find(kConverts); at != std::string_view::npos && table->convertsFrom.empty()) {
+      std::string_view rest = row.substr(at + kConverts.size());
+      const size_t to = rest.find(" to ");
+      if (to == std::string_view::npos) continue;
+      table->convertsFrom = rest.substr(0, to);
+      rest.remove_prefix(to + 4);
+      table->convertsTo = rest.substr(0, rest.find_first_of(" .\r"));
+    }
   }
-  return programs;
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
@@ -92,7 +101,7 @@ TableFile ReadTableFile(const std::string& name, const std::vector<std::string>&
     table.bytes.append(buffer, static_cast<size_t>(got));
   }
   close(fd);
-  table.programs = HeaderPrograms(table.bytes);
+  ReadHeader(table.bytes, &table);
   return table;
 }
 
@@ -137,11 +146,20 @@ std::string FindingText(std::string_view name, const table::TableFinding& f, con
   return text;
 }
 
-void AddTableStages(const TableFile& file, Mode mode, std::vector<std::unique_ptr<Stage>>* stages,
-                    std::string* warning) {
+void AddTableStages(const TableFile& file, Mode mode, Unmappable unmappable, int replacement,
+                    std::vector<std::unique_ptr<Stage>>* stages, std::string* warning) {
   const table::TableRules rules = RulesOf(mode);
   const table::TableContents contents = table::ReadTable(file.bytes, rules);
   if (contents.finding) throw TableError(FindingText(file.name, *contents.finding, rules));
+  if (xltgen::IsUtf8Name(file.convertsFrom)) {
+    std::vector<std::string> characters;
+    for (const table::CodePair& pair : contents.translations) {
+      std::string from;
+      for (int16_t code : pair.from) from += static_cast<char>(code);
+      characters.push_back(std::move(from));
+    }
+    stages->push_back(MakeUtf8CheckStage(characters, file.convertsTo, unmappable, replacement));
+  }
   if (mode == Mode::kStream) {
     for (const table::CodePair& pair : contents.translations) {
       std::string from, to;

@@ -29,6 +29,10 @@ struct TableFile {
   /// The programs its header says it is for ("! Translation table for trline and
   /// trbyte"), in their order there.
   std::vector<std::string> programs;
+  /// The character sets it converts between, where its header says so ("! It converts
+  /// text from UTF-8 to CP437"); empty otherwise.
+  std::string convertsFrom;
+  std::string convertsTo;
 };
 
 /// Finds the table by its name among the directories and reads it; throws TableError.
@@ -50,8 +54,9 @@ std::string FindingText(std::string_view name, const table::TableFinding& findin
 
 /// The stages of the table in the mode, appended to *stages; throws TableError. A table
 /// in byte mode whose from-strings hold more than one byte is taken by their first, as
-/// trbyte takes it, and *warning says so.
-void AddTableStages(const TableFile& table, Mode mode, std::vector<std::unique_ptr<Stage>>* stages,
-                    std::string* warning);
+/// trbyte takes it, and *warning says so. Before a table that converts from UTF-8 the
+/// characters it does not translate meet the policy for what the target lacks.
+void AddTableStages(const TableFile& table, Mode mode, Unmappable unmappable, int replacement,
+                    std::vector<std::unique_ptr<Stage>>* stages, std::string* warning);
 
 }  // namespace xlt
