@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "platform/block_buffer.h"
@@ -360,20 +361,26 @@ platform::WaitingFor SayWaiting(const std::string& name) {
 }
 
 // Keeps the old file under its name with the suffix: a second name for it, made under a
-// temporary name and renamed over whatever had the backup's name.
+// new temporary name (never one that stands already) and renamed over whatever had the
+// backup's name.
 void KeepBackup(const platform::BoundFile& file, const std::string& suffix) {
   const std::string backup = file.leaf() + suffix;
-  const std::string temporary = "." + backup + ".xltbak-" + std::to_string(getpid());
   const int directory = file.directory();
-  unlinkat(directory, temporary.c_str(), 0);
-  if (linkat(directory, file.leaf().c_str(), directory, temporary.c_str(), 0) != 0) {
-    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(errno)};
+  static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = "." + backup + ".xltbak-" + std::to_string(random() % 1000000000);
+    if (linkat(directory, file.leaf().c_str(), directory, temporary.c_str(), 0) != 0) {
+      if (errno == EEXIST) continue;
+      throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(errno)};
+    }
+    if (renameat(directory, temporary.c_str(), directory, backup.c_str()) != 0) {
+      const int error = errno;
+      unlinkat(directory, temporary.c_str(), 0);
+      throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(error)};
+    }
+    return;
   }
-  if (renameat(directory, temporary.c_str(), directory, backup.c_str()) != 0) {
-    const int error = errno;
-    unlinkat(directory, temporary.c_str(), 0);
-    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(error)};
-  }
+  throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(EEXIST)};
 }
 
 // One file rewritten in place: translated into a private file beside it, which takes its
