@@ -10,19 +10,13 @@
 
 #include "tests/support/random_text.h"
 #include "xlt/charset_conversion.h"
+#include "xlt/test_models.h"
 
 namespace {
 
 using testing_support::RandomText;
-
-// Collects the stream.
-class Collect : public xlt::Sink {
- public:
-  void Put(std::string_view bytes) override { text += bytes; }
-  void End() override { ended = true; }
-  std::string text;
-  bool ended = false;
-};
+using xlt_testing::Collect;
+using xlt_testing::ReplaceEach;
 
 // The text through the stage, given in blocks of random sizes up to `largest`.
 std::string Through(const xlt::Stage& stage, std::string_view text, std::mt19937& random, size_t largest) {
@@ -36,17 +30,6 @@ std::string Through(const xlt::Stage& stage, std::string_view text, std::mt19937
   sink->End();
   EXPECT_TRUE(out.ended);
   return out.text;
-}
-
-// Every occurrence of from, found left to right without overlap, becomes to.
-std::string ReplaceEach(const std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
-  std::string out;
-  size_t at = 0;
-  for (size_t found; (found = text.find(from, at)) != std::string::npos; at = found + from.size()) {
-    out += text.substr(at, found - at) + to;
-  }
-  return out + text.substr(at);
 }
 
 struct Pair {

@@ -6,28 +6,12 @@
 #include <string>
 
 #include "tests/support/random_text.h"
+#include "xlt/test_models.h"
 
 namespace {
 
-// Collects the stream.
-class Collect : public xlt::Sink {
- public:
-  void Put(std::string_view bytes) override { text += bytes; }
-  void End() override { ended = true; }
-  std::string text;
-  bool ended = false;
-};
-
-// sed's s/from/to/g on the whole text: leftmost first, without overlap.
-std::string Model(const std::string& text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
-  std::string out;
-  size_t at = 0;
-  for (size_t found; (found = text.find(from, at)) != std::string::npos; at = found + from.size()) {
-    out += text.substr(at, found - at) + to;
-  }
-  return out + text.substr(at);
-}
+using xlt_testing::Collect;
+using xlt_testing::ReplaceEach;
 
 // The text through the substitution, given in blocks of the sizes drawn.
 std::string InBlocks(const std::string& text, const std::string& from, const std::string& to,
@@ -61,7 +45,7 @@ TEST(StreamSubstitution, FindsEveryOccurrenceAsSedDoesInBlocksOfAnySize) {
   std::mt19937 random(5);
   for (const Case& c : cases) {
     for (size_t largest : {1, 2, 3, 100}) {
-      EXPECT_EQ(InBlocks(c.text, c.from, c.to, random, largest), Model(c.text, c.from, c.to))
+      EXPECT_EQ(InBlocks(c.text, c.from, c.to, random, largest), ReplaceEach(c.text, c.from, c.to))
           << c.text << " / " << c.from << " in blocks up to " << largest;
     }
   }
@@ -71,7 +55,7 @@ TEST(StreamSubstitution, FindsEveryOccurrenceAsSedDoesInBlocksOfAnySize) {
     const std::string from = testing_support::RandomText(random, "ab\n", 1, 6);
     const std::string to = testing_support::RandomText(random, "abXY", 0, 4);
     const size_t largest = 1 + random() % 12;
-    ASSERT_EQ(InBlocks(text, from, to, random, largest), Model(text, from, to))
+    ASSERT_EQ(InBlocks(text, from, to, random, largest), ReplaceEach(text, from, to))
         << "trial " << trial << ": '" << text << "' / '" << from << "' / '" << to << "'";
   }
 }
