@@ -21,7 +21,7 @@ fail() {
 run_installed() {
   usr="$1/usr"
   tables=$(echo "${1#"$root"/}/usr/share/xlt" | tr / '\\')
-  for page in man1/trline.1 man1/trbyte.1 man1/trpipe.1 man1/xltgen.1 man5/xlt.5; do
+  for page in man1/trline.1 man1/trbyte.1 man1/trpipe.1 man1/xltgen.1 man1/xlt.1 man5/xlt.5; do
     gzip -t "$usr/share/man/$page.gz" 2> /dev/null || fail "no page $page.gz below $1"
   done
   [ -f "$usr/share/xlt/sampltab.xlt" ] || fail "no sampltab.xlt below $1"
@@ -36,6 +36,18 @@ run_installed() {
   "$usr/bin/trbyte" in.txt out.txt "$tables\\437utf8.xlt" > messages.txt
   [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166c3a90d0a" ] ||
     fail "installed trbyte with 437utf8.xlt: $(cat messages.txt)"
+  # xlt finds the installed tables by name (here through XLT_TABLES, since they are
+  # below $1 and not where the program looks), for a file and for standard input.
+  XLT_TABLES="$usr/share/xlt" "$usr/bin/xlt" -T 437utf8 in.txt > out.txt 2> messages.txt
+  [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166c3a90d0a" ] ||
+    fail "installed xlt -T 437utf8: $(cat messages.txt)"
+  printf 'a\r\nb\r\n' | XLT_TABLES="$usr/share/xlt" "$usr/bin/xlt" -T crlf2lf > out.txt 2> messages.txt
+  [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "610a620a" ] ||
+    fail "installed xlt -T crlf2lf: $(cat messages.txt)"
+  # Its completion, where bash-completion loads it by the command's name.
+  completion="$usr/share/bash-completion/completions/xlt"
+  [ "$(bash -c '. "$1" && complete -p xlt' sh "$completion" 2>&1)" = "complete -F _xlt xlt" ] ||
+    fail "no completion of xlt in $completion"
   if [ -x "$usr/bin/trpipe" ]; then
     printf 'a\nb\n' | "$usr/bin/trpipe" "$tables\\lf2crlf.xlt" > out.txt 2> /dev/null
     [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "610d0a620d0a" ] ||
@@ -45,7 +57,7 @@ run_installed() {
 
 cd "$root"
 DESTDIR="$root/staged" cmake --install "$build" --prefix /usr > /dev/null
-for program in trline trbyte xltgen; do
+for program in trline trbyte xltgen xlt; do
   [ -x "staged/usr/bin/$program" ] || fail "cmake --install put no $program in bin/"
 done
 run_installed "$root/staged"
@@ -69,8 +81,9 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$root/package" > cpack.log 
 deb=$(ls "$root"/package/*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = xlt ] || fail "the package is not named xlt"
 listing=$(dpkg-deb -c "$deb")
-for path in usr/bin/trline usr/bin/trbyte usr/bin/xltgen usr/share/man/man1/trline.1.gz \
-  usr/share/man/man5/xlt.5.gz usr/share/xlt/437utf8.xlt usr/share/xlt/sampltab.xlt \
+for path in usr/bin/trline usr/bin/trbyte usr/bin/xltgen usr/bin/xlt usr/share/man/man1/trline.1.gz \
+  usr/share/man/man1/xlt.1.gz usr/share/man/man5/xlt.5.gz usr/share/bash-completion/completions/xlt \
+  usr/share/xlt/437utf8.xlt usr/share/xlt/sampltab.xlt \
   usr/share/doc/xlt/copyright usr/share/doc/xlt/changelog.Debian.gz; do
   echo "$listing" | grep -q " \./$path\$" || fail "the package lacks $path"
 done

@@ -46,7 +46,7 @@ fi
 # What lintian does not look at: the stack protector, and a fortified call in every
 # program (lintian does not count memmove, the one the three filters make).
 dpkg-deb -x "$deb" "$root/unpacked"
-for program in trline trbyte trpipe xltgen; do
+for program in trline trbyte trpipe xltgen xlt; do
   symbols=$(readelf --dyn-syms -W "$root/unpacked/usr/bin/$program")
   echo "$symbols" | grep -q ' __stack_chk_fail' || {
     echo "FAILED: $program is built without the stack protector" >&2

@@ -22,7 +22,8 @@ fail() {
   exit 1
 }
 
-# The README's commands. xlt_* are the two lines that set the table directory.
+# The README's commands. xlt_install and xlt_package are the two lines that set the
+# table directory for the DOS programs; the other xlt_* are the commands of xlt.
 xlt_install="xlt='\\usr\\local\\share\\xlt'    # after cmake --install build --prefix /usr/local"
 xlt_package="xlt='\\usr\\share\\xlt'          # with the Debian package"
 code_page_utf='trbyte readme.txt readme.utf "$xlt\437utf8.xlt"'
@@ -39,11 +40,19 @@ many_files='parallel trbyte {} {.}.utf t.xlt /f ::: *.txt'
 many_files_quoted='parallel -q trbyte {} {.}.utf "$xlt\437utf8.xlt" /f ::: *.txt'
 many_in_place='parallel trline {} {} t.xlt /f ::: *.txt'
 stream_one='trpipe t.xlt < big.txt > big.out'
+xlt_first='xlt -f CP437 -t UTF-8 old.txt > new.txt'
+xlt_charsets='xlt -f CP437 -t UTF-8 readme.txt > readme.utf'
+xlt_by_name='xlt -T 437utf8 readme.txt > readme.utf'
+xlt_in_place='xlt -T crlf2lf -i.bak *.txt'
+xlt_in_turn='xlt -T crlf2lf -T tab8 < dos.txt > unix.txt'
+xlt_drop='xlt -f UTF-8 -t CP437 -c letter.txt > letter.437'
+xlt_own_table="printf '9\\n32 32 32 32\\n' > tab4.xlt"
+xlt_into_one='xlt -T tab4.xlt -o all.txt a.txt b.txt'
 
 # The README's lines without their indentation; its code is indented by four blanks.
 sed 's/^ *//' "$readme" > "$root/readme.txt"
 grep '^    ' "$readme" | sed 's/^ *//' |
-  grep -E '^(trline|trbyte|trpipe|xltgen|parallel) |^xlt=' > "$root/readme_commands.txt" || true
+  grep -E '^(trline|trbyte|trpipe|xltgen|xlt|parallel) |^xlt=' > "$root/readme_commands.txt" || true
 
 # Fails unless every line of the command stands in the README as it is.
 in_readme() {
@@ -57,7 +66,8 @@ in_readme() {
 # Every command of the README's code is one of those above.
 for command in "$xlt_install" "$xlt_package" "$code_page_utf" "$code_page_latin" "$line_ends" \
   "$tabs" "$pipeline" "$in_place" "$own_table" "$show_table" "$many_files" \
-  "$many_files_quoted" "$many_in_place" "$stream_one"; do
+  "$many_files_quoted" "$many_in_place" "$stream_one" "$xlt_first" "$xlt_charsets" "$xlt_by_name" \
+  "$xlt_in_place" "$xlt_in_turn" "$xlt_drop" "$xlt_into_one"; do
   printf '%s\n' "$command" | sed 's/^ *//'
 done > "$root/known.txt"
 while IFS= read -r line; do
@@ -151,6 +161,50 @@ if [ "$part" = examples ]; then
   pauses=$(tr -d '\r' < "$root/out.txt" | grep -c '^To continue: press' || true)
   # After the first 6 translations and then after every 7.
   [ "$pauses" -eq $((count / 7)) ] || fail "$pauses pauses for $count translations"
+
+  # xlt, with the tables where the install put them: below the prefix of the install, not
+  # the one the program was built for, so they are named in XLT_TABLES.
+  XLT_TABLES="$root/p/share/xlt"
+  export XLT_TABLES
+  mkdir "$root/x"
+  cd "$root/x"
+  cp "$root/w/readme.txt" old.txt
+  run "$xlt_first" x
+  iconv -f CP437 -t UTF-8 old.txt | cmp -s - new.txt || fail "new.txt: $(od -c new.txt | head -5)"
+  cp "$root/w/readme.txt" readme.txt
+  for command in "$xlt_charsets" "$xlt_by_name"; do
+    rm -f readme.utf
+    run "$command" x
+    iconv -f CP437 -t UTF-8 readme.txt | cmp -s - readme.utf || fail "$command: $(od -c readme.utf | head -5)"
+  done
+
+  printf 'a\r\n\tb\r\n' > dos.txt
+  run "$xlt_in_turn" x
+  expect_file unix.txt 'a\n        b\n'
+
+  printf 'caf\303\251 \342\202\254 5\n' > letter.txt
+  run "$xlt_drop" x
+  expect_file letter.437 'caf\202  5\n'
+
+  run "$xlt_own_table" x
+  printf 'one\ttwo\n' > a.txt
+  printf '\tthree\n' > b.txt
+  run "$xlt_into_one" x
+  expect_file all.txt 'one    two\n    three\n'
+
+  # In place in a directory of its own: every .txt file, each old one kept beside it.
+  mkdir "$root/y"
+  cd "$root/y"
+  printf 'one\r\ntwo\r\n' > a.txt
+  printf 'three\r\n' > b.txt
+  cp a.txt a.old
+  cp b.txt b.old
+  run "$xlt_in_place" y
+  expect_file a.txt 'one\ntwo\n'
+  expect_file b.txt 'three\n'
+  cmp -s a.old a.txt.bak && cmp -s b.old b.txt.bak || fail "$xlt_in_place kept no old files"
+  [ -z "$(ls -A | grep -v -x -e a.txt -e b.txt -e a.old -e b.old -e a.txt.bak -e b.txt.bak)" ] ||
+    fail "$xlt_in_place left: $(ls -A)"
   echo "the README's examples work as it writes them"
   exit 0
 fi
