@@ -36,18 +36,21 @@ run_installed() {
   "$usr/bin/trbyte" in.txt out.txt "$tables\\437utf8.xlt" > messages.txt
   [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166c3a90d0a" ] ||
     fail "installed trbyte with 437utf8.xlt: $(cat messages.txt)"
-  # xlt finds the installed tables by name (here through XLT_TABLES, since they are
-  # below $1 and not where the program looks), for a file and for standard input.
-  XLT_TABLES="$usr/share/xlt" "$usr/bin/xlt" -T 437utf8 in.txt > out.txt 2> messages.txt
+  # xlt finds the installed tables by name beside itself, wherever they were installed
+  # (below $1 here, as a package installs under another prefix than the build's), for a
+  # file and for standard input.
+  "$usr/bin/xlt" -T 437utf8 in.txt > out.txt 2> messages.txt
   [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "636166c3a90d0a" ] ||
     fail "installed xlt -T 437utf8: $(cat messages.txt)"
-  printf 'a\r\nb\r\n' | XLT_TABLES="$usr/share/xlt" "$usr/bin/xlt" -T crlf2lf > out.txt 2> messages.txt
+  printf 'a\r\nb\r\n' | "$usr/bin/xlt" -T crlf2lf > out.txt 2> messages.txt
   [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "610a620a" ] ||
     fail "installed xlt -T crlf2lf: $(cat messages.txt)"
   # Its completion, where bash-completion loads it by the command's name.
   completion="$usr/share/bash-completion/completions/xlt"
   [ "$(bash -c '. "$1" && complete -p xlt' sh "$completion" 2>&1)" = "complete -F _xlt xlt" ] ||
     fail "no completion of xlt in $completion"
+  [ "$(bash -c '. "$1" && cd "$_xlt_installed_tables" && pwd -P' sh "$completion")" = "$(cd "$usr/share/xlt" && pwd -P)" ] ||
+    fail "the completion in $completion looks for the tables elsewhere"
   if [ -x "$usr/bin/trpipe" ]; then
     printf 'a\nb\n' | "$usr/bin/trpipe" "$tables\\lf2crlf.xlt" > out.txt 2> /dev/null
     [ "$(od -An -tx1 out.txt | tr -d ' \n')" = "610d0a620d0a" ] ||

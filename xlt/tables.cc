@@ -14,6 +14,9 @@
 #ifndef XLT_TABLE_DIR
 #define XLT_TABLE_DIR "/usr/local/share/xlt"
 #endif
+#ifndef XLT_TABLE_DIR_FROM_PROGRAM
+#define XLT_TABLE_DIR_FROM_PROGRAM "../share/xlt"
+#endif
 
 namespace xlt {
 namespace {
@@ -96,6 +99,13 @@ void AddCharacterSets(const std::string& file, std::set<std::string>* names) {
 std::vector<std::string> TableDirectories() {
   std::vector<std::string> directories;
   if (const char* tables = std::getenv("XLT_TABLES")) directories = Split(tables, ':');
+  // Where the tables lie beside the installed program, wherever a package put both.
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path beside = (program.parent_path() / XLT_TABLE_DIR_FROM_PROGRAM).lexically_normal();
+    if (beside != fs::path(XLT_TABLE_DIR) && fs::is_directory(beside, error)) directories.push_back(beside.string());
+  }
   directories.emplace_back(XLT_TABLE_DIR);
   return directories;
 }

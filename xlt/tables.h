@@ -10,7 +10,8 @@
 namespace xlt {
 
 /// Where the tables are looked for: the directories of XLT_TABLES (split at ":"), then
-/// the directory the tables were installed in.
+/// the tables installed beside the program (share/xlt of its prefix, wherever a package
+/// put it), then the directory the build installs them in.
 std::vector<std::string> TableDirectories();
 
 /// The file a table name stands for: the name itself when it holds a "/" or names a file
