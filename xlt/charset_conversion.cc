@@ -84,10 +84,19 @@ CharsetConversion MakeConversion(const std::string& from, const std::string& to,
   try {
     xltgen::Charset fromSet(from);
     xltgen::Charset toSet(to);
-    if (fromSet.IsUtf8()) {
+    // iconv's transliteration looks at characters, not at the bytes of a table.
+    const bool transliterates = to.find("//") != std::string::npos && !toSet.IsUtf8();
+    if (fromSet.IsUtf8() && toSet.IsSingleByte() && !transliterates) {
       MakeFromUtf8Conversion(toSet, &c);
-    } else {
+    } else if (!fromSet.IsUtf8() && fromSet.IsSingleByte() && (toSet.IsUtf8() || toSet.IsSingleByte())) {
       MakeByteConversion(fromSet, toSet, &c);
+    } else {
+      c.kind = CharsetConversion::Kind::kIconv;
+      if (unmappable == Unmappable::kReplace || unmappable == Unmappable::kKeep) {
+        throw ConversionRefused("--unmappable=" + std::string(unmappable == Unmappable::kKeep ? "keep" : "CODE") +
+                                " converts from a single-byte set or from UTF-8 into a single-byte set, not from " +
+                                from + " to " + to);
+      }
     }
   } catch (const xltgen::Failure& failure) {
     throw ConversionRefused(failure.what());

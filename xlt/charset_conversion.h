@@ -1,6 +1,8 @@
 // A conversion between two character sets, made from iconv's mappings by the code that
-// writes xltgen's tables: from a single-byte set, what each byte becomes; from UTF-8 to
-// a single-byte set, the byte of each character the target has.
+// writes xltgen's tables: from a single-byte set into one or into UTF-8, what each byte
+// becomes; from UTF-8 into a single-byte set, the byte of each character the target has.
+// Any other pair (sets of several bytes a character, a target that transliterates from
+// UTF-8) is left to iconv(3) over the stream.
 #pragma once
 
 #include <array>
@@ -26,6 +28,7 @@ struct CharsetConversion {
   enum class Kind {
     kBytes,     // from a single-byte set: each byte becomes its string
     kFromUtf8,  // from UTF-8 to a single-byte set: each character becomes its byte
+    kIconv,     // any other pair, by iconv(3) itself over the stream
   };
   Kind kind = Kind::kBytes;
   std::string from;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -90,6 +91,9 @@ int Main(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // iconv's transliteration (//TRANSLIT) takes its replacements from the locale's
+  // character type, as iconv(1) does.
+  std::setlocale(LC_CTYPE, "");
   try {
     return Main(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

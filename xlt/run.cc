@@ -37,10 +37,19 @@ void Say(const std::string& line) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// A failure of one file: the reason, after "xlt: FILE: ".
+// A failure of one file: the reason, and where in the file when it is a place in the
+// text ("LINE:COLUMN").
 struct FileFailure {
+  explicit FileFailure(std::string reason, std::string place = {})
+      : reason(std::move(reason)), place(std::move(place)) {}
   std::string reason;
+  std::string place;
 };
+
+// "xlt: FILE: reason", or "xlt: FILE:LINE:COLUMN: reason".
+void SayFailure(const std::string& name, const FileFailure& failure) {
+  Say(name + (failure.place.empty() ? "" : ":" + failure.place) + ": " + failure.reason);
+}
 
 // A failure to write the one output, after which no file can be done.
 struct OutputFailure {
@@ -220,8 +229,7 @@ Counts TranslateStream(int fd, const Translations& translations, Sink& out, bool
     }
     chain.first().End();
   } catch (const UnmappableCharacter& unmappable) {
-    throw FileFailure{std::to_string(unmappable.line) + ":" + std::to_string(unmappable.column) + ": " +
-                      unmappable.what()};
+    throw FileFailure{unmappable.what(), std::to_string(unmappable.line) + ":" + std::to_string(unmappable.column)};
   }
   return counts;
 }
@@ -318,7 +326,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
         }
       } catch (const FileFailure& failure) {
         progress.End();
-        Say(shown + ": " + failure.reason);
+        SayFailure(shown, failure);
         status = 1;
       } catch (const OutputFailure& failure) {
         progress.End();
@@ -360,28 +368,47 @@ platform::WaitingFor SayWaiting(const std::string& name) {
   };
 }
 
-// Keeps the old file under its name with the suffix: a second name for it, made under a
-// new temporary name (never one that stands already) and renamed over whatever had the
-// backup's name.
-void KeepBackup(const platform::BoundFile& file, const std::string& suffix) {
-  const std::string backup = file.leaf() + suffix;
-  const int directory = file.directory();
-  static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = "." + backup + ".xltbak-" + std::to_string(random() % 1000000000);
-    if (linkat(directory, file.leaf().c_str(), directory, temporary.c_str(), 0) != 0) {
-      if (errno == EEXIST) continue;
-      throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(errno)};
+// The old file's second name while it is being replaced: made under a new temporary
+// name (never one that stands already) before the replace, and given the backup's name
+// only once the replace is done; gone again if the replace is not.
+class Backup {
+ public:
+  Backup(const platform::BoundFile& file, const std::string& suffix)
+      : directory_(file.directory()), name_(file.leaf() + suffix) {
+    static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string temporary = "." + name_ + ".xltbak-" + std::to_string(random() % 1000000000);
+      if (linkat(directory_, file.leaf().c_str(), directory_, temporary.c_str(), 0) == 0) {
+        temporary_ = temporary;
+        return;
+      }
+      if (errno != EEXIST) break;
     }
-    if (renameat(directory, temporary.c_str(), directory, backup.c_str()) != 0) {
-      const int error = errno;
-      unlinkat(directory, temporary.c_str(), 0);
-      throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(error)};
-    }
-    return;
+    throw FileFailure{"cannot keep the old file as " + name_ + ": " + ErrnoText(errno)};
   }
-  throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(EEXIST)};
-}
+  ~Backup() {
+    if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
+  }
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+
+  /// Gives the old file the backup's name, over whatever had it; on a failure the old
+  /// text stays under the temporary name, which the reason tells.
+  void Keep() {
+    if (renameat(directory_, temporary_.c_str(), directory_, name_.c_str()) != 0) {
+      const std::string reason = "the new text is in place, but the old one cannot be kept as " + name_ + " (" +
+                                 ErrnoText(errno) + "): it is kept as " + temporary_;
+      temporary_.clear();
+      throw FileFailure{reason};
+    }
+    temporary_.clear();
+  }
+
+ private:
+  int directory_;
+  std::string name_;
+  std::string temporary_;
+};
 
 // One file rewritten in place: translated into a private file beside it, which takes its
 // place whole, or not at all.
@@ -428,7 +455,19 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
     progress.End();
     throw;
   }
-  const platform::NotKept notKept = replacement.Keep(attributes);
+  platform::NotKept notKept = replacement.Keep(attributes);
+  if (notKept.what == platform::NotKept::kOwner || notKept.what == platform::NotKept::kGroup) {
+    // An owner or group this user may not give stays the new file's, and a set-ID bit
+    // of the one that is not kept goes; the mode and the extended attributes are still
+    // the old file's.
+    struct stat made;
+    if (platform::host::FStat(newFd, &made) != 0) throw FileFailure{ErrnoText(errno)};
+    if (made.st_uid != attributes.owner) attributes.mode &= ~static_cast<mode_t>(S_ISUID);
+    if (made.st_gid != attributes.group) attributes.mode &= ~static_cast<mode_t>(S_ISGID);
+    attributes.owner = made.st_uid;
+    attributes.group = made.st_gid;
+    notKept = replacement.Keep(attributes);
+  }
   if (notKept.what == platform::NotKept::kMode || notKept.what == platform::NotKept::kAttribute) {
     throw FileFailure{notKept.what == platform::NotKept::kMode
                           ? "cannot give the new text the old file's mode"
@@ -442,9 +481,10 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
     throw FileFailure{"cannot write the new text: " + ErrnoText(-synced)};
   }
   if (signals.arrived()) throw FileFailure{"interrupted"};
+  std::optional<Backup> backup;
   if (!options.suffix.empty()) {
-    KeepBackup(file, options.suffix);
-    // The new name changed the file's change time, and nothing else.
+    backup.emplace(file, options.suffix);
+    // The second name changed the file's change time, and nothing else.
     struct stat now;
     if (platform::host::FStat(fd, &now) != 0) throw FileFailure{ErrnoText(errno)};
     platform::FileState linked = platform::FileState::Of(now);
@@ -455,9 +495,16 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
   const int placed = replacement.PutInPlace(&file, read);
   if (placed == platform::Replacement::kChanged) throw FileFailure{"changed while it was read; not replaced"};
   if (placed < 0) throw FileFailure{"cannot replace it: " + ErrnoText(-placed)};
+  std::optional<FileFailure> notBackedUp;
+  try {
+    if (backup) backup->Keep();
+  } catch (const FileFailure& failure) {
+    notBackedUp = failure;
+  }
   if (platform::SyncDirectoryOf(file, replacement.file()) != 0) {
     Say(name + ": the new text is in place, but its directory could not be flushed to the disk");
   }
+  if (notBackedUp) throw *notBackedUp;
   if (options.verbose) SayDone(name, counts, out.written());
 }
 
@@ -469,10 +516,16 @@ Translations PrepareTranslations(const Options& options) {
   for (const Step& step : options.steps) {
     if (step.table.empty()) {
       CharsetConversion conversion = MakeConversion(step.from, step.to, options.unmappable, options.replacement);
-      if (conversion.kind == CharsetConversion::Kind::kFromUtf8) {
-        translations.stages.push_back(MakeFromUtf8Stage(std::move(conversion)));
-      } else {
-        translations.stages.push_back(MakeByteStage(conversion));
+      switch (conversion.kind) {
+        case CharsetConversion::Kind::kBytes:
+          translations.stages.push_back(MakeByteStage(conversion));
+          break;
+        case CharsetConversion::Kind::kFromUtf8:
+          translations.stages.push_back(MakeFromUtf8Stage(std::move(conversion)));
+          break;
+        case CharsetConversion::Kind::kIconv:
+          translations.stages.push_back(MakeIconvStage(conversion));
+          break;
       }
       continue;
     }
@@ -495,7 +548,7 @@ int TranslateFiles(const Options& options, const Translations& translations) {
     try {
       RewriteInPlace(name, options, translations, progress);
     } catch (const FileFailure& failure) {
-      Say(name + ": " + failure.reason);
+      SayFailure(name, failure);
       status = 1;
     }
   }

@@ -55,6 +55,11 @@ std::unique_ptr<Stage> MakeStreamStage(std::string from, std::string to);
 /// (and what is no UTF-8) by the conversion's policy.
 std::unique_ptr<Stage> MakeFromUtf8Stage(CharsetConversion conversion);
 
+/// A conversion of any other pair by iconv(3) over the stream, what the target lacks an
+/// error or (Unmappable::kDrop) left out; throws ConversionRefused for a pair iconv
+/// cannot make.
+std::unique_ptr<Stage> MakeIconvStage(const CharsetConversion& conversion);
+
 /// The check before a table that converts from UTF-8 into `to`: the characters that the
 /// table translates (its from-strings that are one character of UTF-8 each) pass, as
 /// ASCII does; every other character, and what is no UTF-8, meets the policy.

@@ -230,6 +230,38 @@ TEST(Utf8CheckStage, PassesTheCharactersATableTranslatesAndMeetsThePolicyWithThe
   }
 }
 
+TEST(IconvStage, ConvertsAnyPairAsIconvDoesWhereverTheBlocksCutACharacter) {
+  std::mt19937 random(16);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\n";
+  const std::string utf16 = *Iconv(text, "UTF-8", "UTF-16");  // with one byte-order mark
+  struct Case {
+    const char* from;
+    const char* to;
+    const std::string& in;
+    const std::string& out;
+  } cases[] = {{"UTF-8", "UTF-16", text, utf16}, {"UTF-16", "UTF-8", utf16, text}};
+  for (const Case& c : cases) {
+    const xlt::CharsetConversion conversion = xlt::MakeConversion(c.from, c.to, xlt::Unmappable::kError, 0);
+    ASSERT_EQ(conversion.kind, xlt::CharsetConversion::Kind::kIconv);
+    const std::unique_ptr<xlt::Stage> stage = xlt::MakeIconvStage(conversion);
+    for (size_t largest : {1, 3, 1000}) EXPECT_EQ(Through(*stage, c.in, random, largest), c.out) << c.from << " " << largest;
+  }
+  // What the target lacks is an error where it stands, or left out with -c.
+  const std::string mixed = "ab\nc\xE2\x82\xAC\xFF" "d\n";
+  const auto drop = xlt::MakeIconvStage(xlt::MakeConversion("UTF-8", "SHIFT_JIS", xlt::Unmappable::kDrop, 0));
+  EXPECT_EQ(Through(*drop, mixed, random, 2), "ab\ncd\n");
+  const auto stop = xlt::MakeIconvStage(xlt::MakeConversion("UTF-8", "SHIFT_JIS", xlt::Unmappable::kError, 0));
+  try {
+    Through(*stop, mixed, random, 2);
+    ADD_FAILURE() << "no stop";
+  } catch (const xlt::UnmappableCharacter& unmappable) {
+    EXPECT_EQ(unmappable.line, 2u);
+    EXPECT_EQ(unmappable.column, 2u);
+  }
+  EXPECT_THROW(xlt::MakeConversion("UTF-8", "UTF-16", xlt::Unmappable::kKeep, 0), xlt::ConversionRefused);
+}
+
 TEST(StreamStage, FindsEveryOccurrenceAsSedDoesOneByteOrMore) {
   std::mt19937 random(7);
   for (const Pair& t : std::vector<Pair>{{"\n", "\r\n"}, {"a", ""}, {"aab", "x"}, {"a", std::string(30, 'y')}}) {
