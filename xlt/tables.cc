@@ -39,25 +39,34 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
-// What a table's header says it is: the first comment that says what it converts or
-// turns, without its "It" and its end; or the first comment at all.
+// What a table's header says it is: the first sentence that says what it converts or
+// turns (over as many comment rows as it takes), without its "It" and its full stop; or
+// the first comment at all.
 std::string Description(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string line, first;
-  for (int rows = 0; rows < 12 && std::getline(in, line); ++rows) {
+  std::string line, first, sentence;
+  for (int rows = 0; rows < 16 && std::getline(in, line); ++rows) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.starts_with('!')) break;
     std::string text = line.substr(1);
     text.erase(0, text.find_first_not_of(' '));
     if (first.empty()) first = text;
-    if (text.starts_with("It converts ") || text.starts_with("It turns ")) {
-      text.erase(0, 3);
-      if (!text.empty() && text.back() == '.') text.pop_back();
-      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-      return text;
+    if (sentence.empty()) {
+      if (!text.starts_with("It converts ") && !text.starts_with("It turns ")) continue;
+      sentence = text.substr(3);
+    } else {
+      sentence += " " + text;
+    }
+    // The sentence ends at a full stop before a blank or the end of the row.
+    for (size_t stop = sentence.find('.'); stop != std::string::npos; stop = sentence.find('.', stop + 1)) {
+      if (stop + 1 == sentence.size() || sentence[stop + 1] == ' ') {
+        sentence.resize(stop);
+        sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+        return sentence;
+      }
     }
   }
-  return first;
+  return sentence.empty() ? first : sentence;
 }
 
 // The directories of glibc's character set converters.

@@ -37,7 +37,8 @@ TEST(InstalledTables, ListsEachNameOnceWithWhatItsHeaderSaysItConverts) {
   TempDir dir;
   dir.Write("a/437utf8.xlt",
             "! Translation table for trbyte, written by xltgen.\r\n"
-            "! It converts text from CP437 to UTF-8 by the mappings of iconv.\r\n128\r\n195 135\r\n");
+            "! It converts text from CP437 to UTF-8 by the mappings of the C library's\r\n"
+            "! iconv. Every character has its equivalent.\r\n128\r\n195 135\r\n");
   dir.Write("a/tab8.xlt", "! Translation table for trline.\n! It turns every tab into 8 blanks.\n");
   dir.Write("b/tab8.xlt", "! another\n");
   dir.Write("b/mine.xlt", "! My own table\n9\n32\n");
@@ -46,7 +47,7 @@ TEST(InstalledTables, ListsEachNameOnceWithWhatItsHeaderSaysItConverts) {
       xlt::InstalledTables({dir.HostPath("a"), dir.HostPath("b")});
   ASSERT_EQ(tables.size(), 3u);
   EXPECT_EQ(tables[0].name, "437utf8");
-  EXPECT_EQ(tables[0].description, "Converts text from CP437 to UTF-8 by the mappings of iconv");
+  EXPECT_EQ(tables[0].description, "Converts text from CP437 to UTF-8 by the mappings of the C library's iconv");
   EXPECT_EQ(tables[1].name, "tab8");
   EXPECT_EQ(tables[1].description, "Turns every tab into 8 blanks");
   EXPECT_EQ(tables[2].name, "mine");
