@@ -69,11 +69,12 @@ bool HasSanitizerReport(const std::string& text) {
 
 }  // namespace
 
-bool UnprivilegedRunsPossible() {
+bool UnprivilegedRunsPossible(std::string_view program) {
   if (geteuid() != 0) return true;
+  const std::string path = ProgramPath(program);
   pid_t pid = fork();
   if (pid == 0) {
-    _exit(DropToNobody() && access(ProgramPath("trline").c_str(), X_OK) == 0 ? 0 : 1);
+    _exit(DropToNobody() && access(path.c_str(), X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -151,12 +152,16 @@ struct Launch {
     for (std::string& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
     const bool ownPath = !options.path.empty();
+    const auto replaced = [&](std::string_view variable) {
+      const std::string_view name = variable.substr(0, variable.find('='));
+      return name == "TZ" || (ownPath && name == "PATH") ||
+             options.environment.contains(std::string(name));
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view variable = *entry;
-      if (variable.starts_with("TZ=") || (ownPath && variable.starts_with("PATH="))) continue;
-      environment.emplace_back(variable);
+      if (!replaced(*entry)) environment.emplace_back(*entry);
     }
     if (ownPath && options.path != "<unset>") environment.push_back("PATH=" + options.path);
+    for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
     environment.push_back("TZ=UTC0");  // date stamps and clocks the tests can predict
     for (std::string& variable : environment) cenvironment.push_back(variable.data());
     cenvironment.push_back(nullptr);
@@ -401,6 +406,19 @@ std::map<std::string, std::string> MetadataSnapshot(const std::string& directory
     }
     return entry;
   });
+}
+
+HostRun RunHostCommand(const std::string& command, std::string_view input) {
+  Sandbox box;
+  box.Write("in", input);
+  HostRun run;
+  run.status = std::system(("cd '" + box.path() + "' && LC_ALL=C " + command + " < in > out").c_str());
+  run.out = box.Read("out");
+  return run;
+}
+
+bool HostHas(const std::string& command) {
+  return std::system(("command -v '" + command + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
