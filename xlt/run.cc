@@ -36,10 +36,16 @@ void Say(const std::string& line) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// A failure of one file: the reason, after "xlt: FILE: ".
+// A failure of one file: the reason, after "xlt: FILE: ", or after "xlt: FILE:LINE:COLUMN: "
+// where it lies at a place of the text, as compilers and grep name a place.
 struct FileFailure {
   std::string reason;
+  std::string place = {};  // "LINE:COLUMN", or empty
 };
+
+void SayFailure(const std::string& name, const FileFailure& failure) {
+  Say(name + (failure.place.empty() ? "" : ":" + failure.place) + ": " + failure.reason);
+}
 
 // A failure to write the one output, after which no file can be done.
 struct OutputFailure {
@@ -219,8 +225,8 @@ Counts TranslateStream(int fd, const Translations& translations, Sink& out, bool
     }
     chain.first().End();
   } catch (const UnmappableCharacter& unmappable) {
-    throw FileFailure{std::to_string(unmappable.line) + ":" + std::to_string(unmappable.column) + ": " +
-                      unmappable.what()};
+    throw FileFailure{unmappable.what(),
+                      std::to_string(unmappable.line) + ":" + std::to_string(unmappable.column)};
   }
   return counts;
 }
@@ -317,7 +323,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
         }
       } catch (const FileFailure& failure) {
         progress.End();
-        Say(shown + ": " + failure.reason);
+        SayFailure(shown, failure);
         status = 1;
       } catch (const OutputFailure& failure) {
         progress.End();
@@ -487,7 +493,7 @@ int TranslateFiles(const Options& options, const Translations& translations) {
     try {
       RewriteInPlace(name, options, translations, progress);
     } catch (const FileFailure& failure) {
-      Say(name + ": " + failure.reason);
+      SayFailure(name, failure);
       status = 1;
     }
   }
