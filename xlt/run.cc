@@ -365,22 +365,45 @@ platform::WaitingFor SayWaiting(const std::string& name) {
   };
 }
 
-// Keeps the old file under its name with the suffix: a second name for it, made under a
-// temporary name and renamed over whatever had the backup's name.
-void KeepBackup(const platform::BoundFile& file, const std::string& suffix) {
-  const std::string backup = file.leaf() + suffix;
-  const std::string temporary = "." + backup + ".xltbak-" + std::to_string(getpid());
-  const int directory = file.directory();
-  unlinkat(directory, temporary.c_str(), 0);
-  if (linkat(directory, file.leaf().c_str(), directory, temporary.c_str(), 0) != 0) {
-    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(errno)};
+// The old file kept under its name with the suffix: a second name for it, made under a
+// temporary name and given the backup's name only once the new text is in place, so that
+// a run that fails leaves no backup behind, nor takes the name of an older one.
+class Backup {
+ public:
+  Backup(const platform::BoundFile& file, const std::string& suffix)
+      : directory_(file.directory()),
+        backup_(file.leaf() + suffix),
+        temporary_("." + backup_ + ".xltbak-" + std::to_string(getpid())) {
+    unlinkat(directory_, temporary_.c_str(), 0);
+    if (linkat(directory_, file.leaf().c_str(), directory_, temporary_.c_str(), 0) != 0) {
+      const int error = errno;
+      temporary_.clear();
+      throw FileFailure{"cannot keep the old file as " + backup_ + ": " + ErrnoText(error)};
+    }
   }
-  if (renameat(directory, temporary.c_str(), directory, backup.c_str()) != 0) {
-    const int error = errno;
-    unlinkat(directory, temporary.c_str(), 0);
-    throw FileFailure{"cannot keep the old file as " + backup + ": " + ErrnoText(error)};
+  ~Backup() {
+    if (!temporary_.empty()) unlinkat(directory_, temporary_.c_str(), 0);
   }
-}
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+
+  // The new text is in place: the old file takes the backup's name, over whatever had it.
+  // Where it cannot, it stays under its temporary name: the reason that says so, or empty.
+  std::string Place() {
+    std::string failure;
+    if (renameat(directory_, temporary_.c_str(), directory_, backup_.c_str()) != 0) {
+      failure = "the new text is in place, but the old file is kept as " + temporary_ + ", not " + backup_ +
+                ": " + ErrnoText(errno);
+    }
+    temporary_.clear();
+    return failure;
+  }
+
+ private:
+  int directory_;
+  std::string backup_;
+  std::string temporary_;  // empty once it has gone or taken the backup's name
+};
 
 // One file rewritten in place: translated into a private file beside it, which takes its
 // place whole, or not at all.
@@ -441,8 +464,9 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
     throw FileFailure{"cannot write the new text: " + ErrnoText(-synced)};
   }
   if (signals.arrived()) throw FileFailure{"interrupted"};
+  std::optional<Backup> backup;
   if (!options.suffix.empty()) {
-    KeepBackup(file, options.suffix);
+    backup.emplace(file, options.suffix);
     // The new name changed the file's change time, and nothing else.
     struct stat now;
     if (platform::host::FStat(fd, &now) != 0) throw FileFailure{ErrnoText(errno)};
@@ -454,9 +478,11 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
   const int placed = replacement.PutInPlace(&file, read);
   if (placed == platform::Replacement::kChanged) throw FileFailure{"changed while it was read; not replaced"};
   if (placed < 0) throw FileFailure{"cannot replace it: " + ErrnoText(-placed)};
+  const std::string unplaced = backup ? backup->Place() : std::string();
   if (platform::SyncDirectoryOf(file, replacement.file()) != 0) {
     Say(name + ": the new text is in place, but its directory could not be flushed to the disk");
   }
+  if (!unplaced.empty()) throw FileFailure{unplaced};
   if (options.verbose) SayDone(name, counts, out.written());
 }
 
