@@ -243,21 +243,22 @@ struct OpenInput {
   struct stat info = {};
 };
 
-std::optional<OpenInput> Open(const std::string& name) {
+// The input of the name, or nothing once its failure is said under the name it is shown by.
+std::optional<OpenInput> Open(const std::string& name, const std::string& shown) {
   OpenInput input;
   if (name == "-") {
     input.fd = STDIN_FILENO;
   } else {
     input.fd = platform::Host().Open(AT_FDCWD, name, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (input.fd < 0) {
-      Say(name + ": " + ErrnoText(-input.fd));
+      Say(shown + ": " + ErrnoText(-input.fd));
       return std::nullopt;
     }
     input.owned = true;
   }
   if (platform::host::FStat(input.fd, &input.info) != 0) input.info = {};
   if (S_ISDIR(input.info.st_mode)) {
-    Say(name + ": " + ErrnoText(EISDIR));
+    Say(shown + ": " + ErrnoText(EISDIR));
     if (input.owned) platform::Host().Close(input.fd);
     return std::nullopt;
   }
@@ -302,7 +303,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
   struct timespec newest = {};
   for (const std::string& name : inputs) {
     const std::string shown = name == "-" ? "standard input" : name;
-    std::optional<OpenInput> input = Open(name);
+    std::optional<OpenInput> input = Open(name, shown);
     if (!input) {
       status = 1;
       continue;
