@@ -370,6 +370,31 @@ std::map<std::string, std::string> Snapshot(
 
 }  // namespace
 
+std::string SnapshotDifference(const std::map<std::string, std::string>& expected,
+                               const std::map<std::string, std::string>& actual) {
+  std::string text;
+  for (const auto& [entry, what] : actual) {
+    if (!expected.contains(entry)) {
+      text += "new " + entry + "\n";
+    } else if (expected.at(entry) != what) {
+      text += "changed " + entry + ": " + what.substr(0, 80) + "\n";
+    }
+  }
+  for (const auto& [entry, what] : expected) {
+    if (!actual.contains(entry)) text += "gone " + entry + "\n";
+  }
+  return text;
+}
+
+std::string FirstDifference(std::string_view actual, std::string_view expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return "";
+  const auto from = [at](std::string_view text) { return testing::PrintToString(std::string(text.substr(at, 40))); };
+  return "at byte " + std::to_string(at) + " of " + std::to_string(actual.size()) + " (expected " +
+         std::to_string(expected.size()) + "): " + from(actual) + ", expected " + from(expected);
+}
+
 std::string Attribute(const std::string& path, const char* name) {
   char value[1024];
   const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
@@ -412,7 +437,8 @@ HostRun RunHostCommand(const std::string& command, std::string_view input) {
   Sandbox box;
   box.Write("in", input);
   HostRun run;
-  run.status = std::system(("cd '" + box.path() + "' && LC_ALL=C " + command + " < in > out").c_str());
+  run.status =
+      std::system(("cd '" + box.path() + "' && (export LC_ALL=C; " + command + ") < in > out").c_str());
   run.out = box.Read("out");
   return run;
 }

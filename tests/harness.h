@@ -126,6 +126,15 @@ class Sandbox : public testing_support::TempDir {
 /// "<other>". Two snapshots are equal when the run changed nothing there.
 std::map<std::string, std::string> TreeSnapshot(const std::string& directory);
 
+/// The entries of two snapshots of one kind that differ, one line each ("new NAME",
+/// "gone NAME", "changed NAME: " and the start of what it is now), for a failure's message.
+std::string SnapshotDifference(const std::map<std::string, std::string>& expected,
+                               const std::map<std::string, std::string>& actual);
+
+/// Where two texts first differ, with a little of each from there, for a failure's
+/// message about texts too long to print whole; empty when they are equal.
+std::string FirstDifference(std::string_view actual, std::string_view expected);
+
 /// An extended attribute of a host entry (not following a link), or "<none>".
 std::string Attribute(const std::string& path, const char* name);
 
@@ -133,8 +142,9 @@ std::string Attribute(const std::string& path, const char* name);
 /// group, link count, modification time and extended attributes, never following a link.
 std::map<std::string, std::string> MetadataSnapshot(const std::string& directory);
 
-/// What a command of the host's shell (a peer tool: iconv, sed, unix2dos ...) made of an
-/// input on its standard input, run in the C locale in a fresh directory.
+/// What a command of the host's shell (a peer tool: iconv, sed, unix2dos ..., or a pipeline
+/// of them) made of an input on its standard input, run in the C locale in a fresh
+/// directory.
 struct HostRun {
   /// The shell's exit status as system() gives it.
   int status = -1;

@@ -30,6 +30,7 @@ using e2e::MetadataSnapshot;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Sandbox;
+using e2e::SnapshotDifference;
 using e2e::TreeSnapshot;
 
 namespace {
@@ -67,20 +68,6 @@ struct Snapshot {
 };
 
 Snapshot Take(const std::string& directory) { return {TreeSnapshot(directory), MetadataSnapshot(directory)}; }
-
-// The entries that differ between two snapshots of one kind, for a failure's message.
-std::string Difference(const std::map<std::string, std::string>& before,
-                       const std::map<std::string, std::string>& after) {
-  std::string text;
-  for (const auto& [entry, what] : after) {
-    if (!before.contains(entry)) text += "new " + entry + "\n";
-    else if (before.at(entry) != what) text += "changed " + entry + ": " + what.substr(0, 80) + "\n";
-  }
-  for (const auto& [entry, what] : before) {
-    if (!after.contains(entry)) text += "gone " + entry + "\n";
-  }
-  return text;
-}
 
 // The size of the new file of an in-place run of `name` in the directory, or -1.
 off_t NewFileSize(const std::string& directory, const std::string& name) {
@@ -151,8 +138,8 @@ TEST(XltInPlace, ARewrittenFileKeepsAllButItsText) {
       expected.metadata["g.txt.bak"] = before.metadata.at("g.txt");
     }
     const Snapshot after = Take(box.path());
-    EXPECT_TRUE(after.tree == expected.tree) << Difference(expected.tree, after.tree);
-    EXPECT_TRUE(after.metadata == expected.metadata) << Difference(expected.metadata, after.metadata);
+    EXPECT_TRUE(after.tree == expected.tree) << SnapshotDifference(expected.tree, after.tree);
+    EXPECT_TRUE(after.metadata == expected.metadata) << SnapshotDifference(expected.metadata, after.metadata);
   }
 }
 
@@ -176,8 +163,8 @@ TEST(XltInPlace, ASymbolicLinkStaysALinkAndAHardLinkIsBroken) {
     facts.replace(facts.find(" 2 links"), 8, " 1 links");
   }
   const Snapshot after = Take(box.path());
-  EXPECT_TRUE(after.tree == expected.tree) << Difference(expected.tree, after.tree);
-  EXPECT_TRUE(after.metadata == expected.metadata) << Difference(expected.metadata, after.metadata);
+  EXPECT_TRUE(after.tree == expected.tree) << SnapshotDifference(expected.tree, after.tree);
+  EXPECT_TRUE(after.metadata == expected.metadata) << SnapshotDifference(expected.metadata, after.metadata);
 }
 
 // Whatever stops the rewrite of a file leaves it and every other entry as they were,
@@ -239,7 +226,7 @@ TEST(XltInPlace, AFailureLeavesEverythingAsItWas) {
       EXPECT_EQ(r.err, c.message + "xlt: g.txt: cannot make a temporary file beside it: Permission denied\n");
     }
     const Snapshot after = Take(box.path());
-    EXPECT_TRUE(after.tree == expected.tree) << Difference(expected.tree, after.tree);
+    EXPECT_TRUE(after.tree == expected.tree) << SnapshotDifference(expected.tree, after.tree);
     for (const auto& [entry, facts] : before.metadata) {
       if (entry == "dir/g.txt" && !c.readOnlyDirectory) continue;
       if (entry == "dir") continue;  // the directory's time records g.txt's rewrite
@@ -270,8 +257,8 @@ TEST(XltInPlace, AFullDiskLeavesEverythingAsItWas) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: disk/f.txt: cannot write the new text: No space left on device\n");
   const Snapshot after = Take(disk);
-  EXPECT_TRUE(after.tree == before.tree) << Difference(before.tree, after.tree);
-  EXPECT_TRUE(after.metadata == before.metadata) << Difference(before.metadata, after.metadata);
+  EXPECT_TRUE(after.tree == before.tree) << SnapshotDifference(before.tree, after.tree);
+  EXPECT_TRUE(after.metadata == before.metadata) << SnapshotDifference(before.metadata, after.metadata);
 }
 
 // A file changed by another program while the run reads it is not replaced: the change
@@ -299,7 +286,7 @@ TEST(XltInPlace, AFileChangedDuringTheRunIsNotReplaced) {
     std::map<std::string, std::string> expected = before.tree;
     expected["f.txt"] = "0644 " + text + "appended\n";
     const Snapshot after = Take(box.path());
-    EXPECT_TRUE(after.tree == expected) << Difference(expected, after.tree);
+    EXPECT_TRUE(after.tree == expected) << SnapshotDifference(expected, after.tree);
     EXPECT_EQ(after.metadata.at("other.txt"), before.metadata.at("other.txt"));
     EXPECT_NE(after.metadata.at("f.txt").find(" 1 links"), std::string::npos) << after.metadata.at("f.txt");
   }
@@ -356,8 +343,8 @@ TEST(XltInPlace, ASignalAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
     } else {
       ++old;
     }
-    EXPECT_TRUE(after.tree == expected.tree) << Difference(expected.tree, after.tree);
-    EXPECT_TRUE(after.metadata == expected.metadata) << Difference(expected.metadata, after.metadata);
+    EXPECT_TRUE(after.tree == expected.tree) << SnapshotDifference(expected.tree, after.tree);
+    EXPECT_TRUE(after.metadata == expected.metadata) << SnapshotDifference(expected.metadata, after.metadata);
   }
   std::cout << old << " runs stopped with the old text, " << replaced << " with the new one\n";
 }
@@ -393,7 +380,7 @@ TEST(XltInPlace, TwoRunsOnOneFileTakeTurns) {
     for (const Run& run : runs) EXPECT_EQ(run.result.exitCode, 0) << run.table << ": " << run.result.err;
     std::map<std::string, std::string> expected = before.tree;
     expected["s.txt"] = "0600 " + both;
-    EXPECT_TRUE(TreeSnapshot(box.path()) == expected) << Difference(expected, TreeSnapshot(box.path()));
+    EXPECT_TRUE(TreeSnapshot(box.path()) == expected) << SnapshotDifference(expected, TreeSnapshot(box.path()));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -45,25 +46,30 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
   return first;
 }
 
-// What the peer tool makes of the input; a peer that is not installed fails the test,
-// since nothing would then hold xlt to what it should do.
+// What the peer tool, or a pipeline of them, makes of the input; a peer that is not
+// installed fails the test, since nothing would then hold xlt to what it should do.
 std::string Peer(const std::string& command, const std::string& input) {
-  const std::string tool = command.substr(0, command.find(' '));
-  if (!e2e::HostHas(tool)) {
-    ADD_FAILURE() << tool << " is not installed, and xlt cannot be held against it ("
-                  << (tool == "unix2dos" || tool == "dos2unix" ? "apt-get install dos2unix, as .ci/run does"
-                                                               : "it is part of every Debian system")
-                  << ")";
-    return "<" + tool + " missing>";
+  for (size_t start = 0; start < command.size();) {
+    const size_t end = std::min(command.find('|', start), command.size());
+    const size_t first = command.find_first_not_of(' ', start);
+    const std::string tool = command.substr(first, command.find(' ', first) - first);
+    if (!e2e::HostHas(tool)) {
+      ADD_FAILURE() << tool << " is not installed, and xlt cannot be held against it ("
+                    << (tool == "unix2dos" || tool == "dos2unix" ? "apt-get install dos2unix, as .ci/run does"
+                                                                 : "it is part of every Debian system")
+                    << ")";
+      return "<" + tool + " missing>";
+    }
+    start = end + 1;
   }
   return e2e::RunHostCommand(command + " 2>/dev/null", input).out;
 }
 
-// A text of `count` pieces drawn from the pool.
-std::string Draw(const std::vector<std::string>& pool, unsigned seed, int count) {
+// A text of pieces drawn from the pool, of at least the size given.
+std::string Draw(const std::vector<std::string>& pool, unsigned seed, size_t size) {
   std::mt19937 random(seed);
   std::string text;
-  for (int i = 0; i < count; ++i) text += pool[random() % pool.size()];
+  while (text.size() < size) text += pool[random() % pool.size()];
   return text;
 }
 
@@ -94,6 +100,9 @@ const std::vector<PeerCase>& PeerCases() {
       {"CP437 to UTF-8", {"-f", "CP437", "-t", "UTF-8"}, "iconv -f CP437 -t UTF-8", EveryByte(), ""},
       {"UTF-8 to CP437, dropping what it lacks", {"-c", "-f", "UTF-8", "-t", "CP437"},
        "iconv -c -f UTF-8 -t CP437", kUtf8Pieces, ""},
+      // Characters of two and three bytes alone, so that the ends of the blocks cut them.
+      {"UTF-8 to CP437", {"-f", "UTF-8", "-t", "CP437"}, "iconv -f UTF-8 -t CP437",
+       {"\xc3\xa9", "\xc3\xbc", "\xc2\xa3", "\xe2\x96\x91", "\xce\xb1", "\xe2\x95\xac", "\n"}, ""},
       {"UTF-8 to Latin-1, dropping what it lacks", {"-f", "UTF-8", "-t", "LATIN1", "-c"},
        "iconv -c -f UTF-8 -t LATIN1", kUtf8Pieces, ""},
       {"Latin-1 to CP437, dropping what it lacks", {"-c", "-f", "LATIN1", "-t", "CP437"},
@@ -112,8 +121,11 @@ const std::vector<PeerCase>& PeerCases() {
       {"tabs to blanks by tab8, line by line", {"--lines", "-T", "tab8"}, "expand",
        {"\t", "12345678", "\n"}, ""},
       // Every occurrence leftmost first, without overlap: the aab of aaab is found.
+      // Dense, so that occurrences stand across the ends of the blocks.
       {"aab to X over the stream", {"--stream", "-T", "t.xlt"}, "sed 's/aab/X/g'",
-       {"a", "aa", "b", "ab", "aab", "\n", "\r\n", "\x1a"}, "97 97 98\n88\n"},
+       {"a", "aa", "b", "ab", "aab", "a", "aa", "b", "ab", "aab", "\n", "\r\n", "\x1a"}, "97 97 98\n88\n"},
+      {"aab to X on each line", {"--lines", "-T", "t.xlt"}, "sed 's/aab/X/g'",
+       {"a", "aa", "b", "ab", "aab", "a", "aa", "b", "ab", "aab", "\n", "\r\n", "\x1a"}, "97 97 98\n88\n"},
       // a to b, then b to cc: in turn over each line or the stream, so that an a ends as
       // cc; at once for each byte, so that it ends as b.
       {"two translations in turn over each line", {"--lines", "-T", "t.xlt"},
@@ -128,6 +140,13 @@ const std::vector<PeerCase>& PeerCases() {
        {"b", "c", "\n", "a"}, "98 10 99\n88\n"},
       {"b LF c to X on lines, never matched", {"--lines", "-T", "t.xlt"}, "cat",
        {"b", "c", "\n", "a", "\r\n"}, "98 10 99\n88\n"},
+      // Translations in the order of the command line, each in its own mode: tab8 and
+      // lf2crlf by byte, the conversion between them.
+      {"tables and a conversion in turn", {"-T", "tab8", "-f", "CP437", "-t", "UTF-8", "-T", "lf2crlf"},
+       "expand | iconv -f CP437 -t UTF-8 | unix2dos -f",
+       {"\t", "12345678", "\x82\x83\x84\x85\xb0\xb1\xb2\xdb", "\n"}, ""},
+      {"CR LF to LF, then aab to X", {"-T", "crlf2lf", "-T", "t.xlt", "--stream"}, "dos2unix -f | sed 's/aab/X/g'",
+       {"a", "aa", "b", "\r\n", "\n", "\r"}, "97 97 98\n88\n"},
   };
   return cases;
 }
@@ -147,10 +166,11 @@ enum class Way { kStandardInput, kFilesAndStandardInput, kOutputFile, kInPlace, 
 // Each translation gives what its peer gives, whatever names its inputs and output: one
 // stream on standard input; several files and "-" among them, each its own stream; one
 // output file for all; each file rewritten in place, with and without a backup. Nothing
-// else in the directory changes, and nothing is said.
+// else in the directory changes, and nothing is said. The texts are of several blocks of
+// reading, so that pieces stand across the ends of the blocks.
 TEST(XltAgainstPeers, EachTranslationGivesWhatItsPeerGives) {
   for (const PeerCase& c : PeerCases()) {
-    const std::string a = Draw(c.pool, 1, 600), b = Draw(c.pool, 2, 500), in = Draw(c.pool, 3, 300);
+    const std::string a = Draw(c.pool, 1, 300 << 10), b = Draw(c.pool, 2, 2000), in = Draw(c.pool, 3, 200 << 10);
     const std::string peerA = Peer(c.peer, a), peerB = Peer(c.peer, b), peerIn = Peer(c.peer, in);
     std::vector<std::string> tables = {c.table};
     if (!c.table.empty()) tables.push_back(WithCrLf(c.table));
@@ -195,10 +215,9 @@ TEST(XltAgainstPeers, EachTranslationGivesWhatItsPeerGives) {
         const RunResult r = Xlt(box, options);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == out) << "out:\n" << testing::PrintToString(r.out) << "\nexpected:\n"
-                                  << testing::PrintToString(out);
+        EXPECT_TRUE(r.out == out) << e2e::FirstDifference(r.out, out);
         EXPECT_TRUE(TreeSnapshot(box.path()) == expected)
-            << testing::PrintToString(TreeSnapshot(box.path()));
+            << e2e::SnapshotDifference(expected, TreeSnapshot(box.path()));
       }
     }
   }
@@ -218,15 +237,14 @@ TEST(XltAgainstPeers, LongLinesOnTheLineEngine) {
   Sandbox box;
   RunResult r = Xlt(box, {"--lines", "-T", "tab8"}, text);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(r.out == Peer("expand", text)) << r.out.size() << " bytes";
+  EXPECT_TRUE(r.out == Peer("expand", text)) << e2e::FirstDifference(r.out, Peer("expand", text));
 
   box.Write("long.txt", line(100 << 20));
   r = Xlt(box, {"--lines", "-T", "tab8", "-o", "long.out", "long.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string expanded = Peer("expand", box.Read("long.txt"));
   const std::string got = box.Read("long.out");
-  EXPECT_EQ(got.size(), expanded.size());
-  EXPECT_TRUE(got == expanded);
+  EXPECT_TRUE(got == expanded) << e2e::FirstDifference(got, expanded);
 }
 
 namespace {
@@ -313,7 +331,8 @@ TEST(XltUnmappable, EachPolicyAndThePlaceOfTheError) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
         expected["u.txt"] = "0644 " + Converted(c.iconv, c.text, policy);
-        EXPECT_TRUE(TreeSnapshot(box.path()) == expected) << box.Read("u.txt").substr(0, 200);
+        EXPECT_TRUE(TreeSnapshot(box.path()) == expected)
+            << e2e::SnapshotDifference(expected, TreeSnapshot(box.path()));
       }
       // On standard input the message names it.
       r = Xlt(box, args, bytes);
@@ -321,7 +340,8 @@ TEST(XltUnmappable, EachPolicyAndThePlaceOfTheError) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "xlt: standard input:" + c.error + "\n");
       } else {
-        EXPECT_TRUE(r.out == Converted(c.iconv, c.text, policy));
+        EXPECT_TRUE(r.out == Converted(c.iconv, c.text, policy))
+            << e2e::FirstDifference(r.out, Converted(c.iconv, c.text, policy));
       }
     }
   }
@@ -352,6 +372,16 @@ TEST(XltMessages, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
     }
     EXPECT_TRUE(TreeSnapshot(box.path()) == expected);
   }
+  // Standard input is named so, whatever fails on it.
+  Sandbox box;
+  box.Write("a.txt", "a\tb\n");
+  RunOptions options;
+  options.args = {"-T", "tab8", "-", "a.txt"};
+  options.inputFile = box.path();
+  RunResult r = Xlt(box, options);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "xlt: standard input: Is a directory\n");
+  EXPECT_EQ(r.out, "a        b\n");
 }
 
 // Names are host paths as given: a backslash, a leading dash after "--", /dev/stdin and a
