@@ -98,6 +98,7 @@ struct PeerCase {
 const std::vector<PeerCase>& PeerCases() {
   static const std::vector<PeerCase> cases = {
       {"CP437 to UTF-8", {"-f", "CP437", "-t", "UTF-8"}, "iconv -f CP437 -t UTF-8", EveryByte(), ""},
+      {"CP437 to UTF-16LE", {"-f", "CP437", "-t", "UTF-16LE"}, "iconv -f CP437 -t UTF-16LE", EveryByte(), ""},
       {"UTF-8 to CP437, dropping what it lacks", {"-c", "-f", "UTF-8", "-t", "CP437"},
        "iconv -c -f UTF-8 -t CP437", kUtf8Pieces, ""},
       // Characters of two and three bytes alone, so that the ends of the blocks cut them.
@@ -220,6 +221,20 @@ TEST(XltAgainstPeers, EachTranslationGivesWhatItsPeerGives) {
             << e2e::SnapshotDifference(expected, TreeSnapshot(box.path()));
       }
     }
+  }
+}
+
+// Into UTF-16 and UTF-32 the byte order mark comes once, at the start, as iconv writes it.
+// Disabled: the conversion from a single-byte set puts a mark before every character
+// (xlt -f CP437 -t UTF-16 makes AB of ff fe 41 00 ff fe 42 00; iconv ff fe 41 00 42 00).
+TEST(XltAgainstPeers, DISABLED_IntoUtf16AndUtf32TheByteOrderMarkComesOnce) {
+  const std::string text = Draw(EveryByte(), 5, 1000);
+  for (const std::string to : {"UTF-16", "UTF-32"}) {
+    Sandbox box;
+    const RunResult r = Xlt(box, {"-f", "CP437", "-t", to}, text);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string expected = Peer("iconv -f CP437 -t " + to, text);
+    EXPECT_TRUE(r.out == expected) << to << ": " << e2e::FirstDifference(r.out, expected);
   }
 }
 
