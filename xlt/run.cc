@@ -1,6 +1,7 @@
 #include "xlt/run.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ class ProgressLine {
     } else {
       std::snprintf(line, sizeof line, "%.1f MB  %.1f MB/s", static_cast<double>(done_) / 1e6, rate / 1e6);
     }
-    const std::string text = "\rxlt: " + name_ + ": " + line + "\033[K";
+    const std::string text = "\r" + Fitted(line) + "\033[K";
     platform::WriteBuffer(STDERR_FILENO, text.data(), text.size());
     shown_ = true;
   }
@@ -101,6 +102,25 @@ class ProgressLine {
   }
 
  private:
+  // The line with the figures, short of the terminal's last column: a line that wrapped
+  // would leave a row behind at every rewrite. A name too long shows its end after "...".
+  std::string Fitted(std::string_view figures) const {
+    struct winsize size = {};
+    const size_t columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const size_t room = columns - 1;
+    const size_t fixed = std::string_view("xlt: : ").size() + figures.size();
+    std::string name = name_;
+    if (fixed + name.size() > room) {
+      size_t from = name.size() - std::min(name.size(), room > fixed + 3 ? room - fixed - 3 : 0);
+      // Not inside a character of UTF-8.
+      while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+      name = "..." + name.substr(from);
+    }
+    std::string text = "xlt: " + name + ": " + std::string(figures);
+    if (text.size() > room) text.resize(room);
+    return text;
+  }
+
   bool enabled_;
   bool shown_ = false;
   std::string name_;
