@@ -104,7 +104,8 @@ struct Channels {
 
   explicit Channels(const RunOptions& options) {
     if (options.terminalInput || options.terminalOutput || options.terminalError) {
-      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      struct winsize size = {24, options.terminalColumns, 0, 0};
+      if (openpty(&master, &slave, nullptr, nullptr, options.terminalColumns > 0 ? &size : nullptr) != 0) {
         throw std::runtime_error("openpty failed");
       }
       // Bytes exactly as written (no LF to CR LF on output), no echo of typed answers,

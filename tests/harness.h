@@ -50,6 +50,8 @@ struct RunOptions {
   bool terminalInput = false;
   bool terminalOutput = false;
   bool terminalError = false;
+  /// The width of the pseudo-terminal in columns (24 rows); 0 leaves its size unset.
+  unsigned short terminalColumns = 0;
   /// Typed on the terminal, in order, as their prompts appear.
   std::vector<Answer> answers;
   /// PATH for the program; the harness's own when empty, unset when "<unset>".

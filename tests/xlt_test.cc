@@ -625,6 +625,27 @@ TEST(XltProgress, ARunOverASecondShowsOneLineOnTheTerminal) {
   }
 }
 
+// The line fits the terminal however long the file's name, so that each rewrite stays on
+// its one line rather than wrap onto another.
+TEST(XltProgress, TheLineFitsTheTerminal) {
+  const std::string name = std::string(150, 'n') + ".txt";
+  for (const unsigned short columns : {80, 40}) {
+    Sandbox box;
+    SlowFifo fifo(box, name);
+    RunOptions options;
+    options.args = {"-T", "tab8", "-o", "out.txt", name};
+    options.terminalError = true;
+    options.terminalColumns = columns;
+    const RunResult r = Xlt(box, options);
+    EXPECT_EQ(r.exitCode, 0) << r.terminal;
+    ASSERT_TRUE(IsProgress(r.terminal, "xlt: [^\r]*MB/s")) << testing::PrintToString(r.terminal);
+    for (size_t at = 0; (at = r.terminal.find('\r', at)) != std::string::npos; ++at) {
+      const size_t end = r.terminal.find("\x1b[K", at);
+      EXPECT_LT(end - at - 1, columns) << testing::PrintToString(r.terminal.substr(at, end - at));
+    }
+  }
+}
+
 // --no-progress keeps the terminal quiet; without a terminal there is no progress unless
 // --progress asks for it.
 TEST(XltProgress, ShownOnlyWhereItIsWanted) {
