@@ -471,7 +471,20 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
     progress.End();
     throw;
   }
-  const platform::NotKept notKept = replacement.Keep(attributes);
+  platform::NotKept notKept = replacement.Keep(attributes);
+  if (notKept.what == platform::NotKept::kOwner || notKept.what == platform::NotKept::kGroup) {
+    // Where the owner or group cannot be given, as for a user who may rewrite another's
+    // file, the new file keeps the rest as sed -i keeps it: the mode, less a set-ID bit that
+    // would then stand for this user, and the attributes. Keep stops at the owner.
+    struct stat now;
+    if (const int result = platform::host::FStat(newFd, &now); result < 0) throw FileFailure{ErrnoText(-result)};
+    platform::FileAttributes allowed = attributes;
+    allowed.owner = now.st_uid;
+    allowed.group = now.st_gid;
+    if (now.st_uid != attributes.owner) allowed.mode &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != attributes.group) allowed.mode &= ~static_cast<mode_t>(S_ISGID);
+    notKept = replacement.Keep(allowed);
+  }
   if (notKept.what == platform::NotKept::kMode || notKept.what == platform::NotKept::kAttribute) {
     throw FileFailure{notKept.what == platform::NotKept::kMode
                           ? "cannot give the new text the old file's mode"
