@@ -422,3 +422,46 @@ TEST(XltInPlace, ARunWaitsOnlyForARunOnItsOwnFile) {
   EXPECT_EQ(box.Read("s.txt"), Blanks(Text(32 << 20, "X")));
   EXPECT_EQ(NewFileSize(box.path(), "s.txt"), -1);
 }
+
+// A user who may rewrite a file but not give the new one its owner or group, as sed -i
+// rewrites it, keeps the rest: the mode, less a set-ID bit that would then stand for
+// another user or group, the ACL and the attributes.
+TEST(XltInPlace, WhereTheGroupCannotBeKeptTheRestIs) {
+  if (geteuid() != 0 || !e2e::UnprivilegedRunsPossible("xlt")) {
+    GTEST_SKIP() << "needs root, to give the file a group that its user is not in";
+  }
+  Sandbox box;
+  box.Write("shared/f.txt", "a\tb\n");
+  box.Write("shared/g.txt", "c\td\n");
+  chmod(box.path().c_str(), 0755);
+  chmod(box.HostPath("shared").c_str(), 0777);
+  const std::map<std::string, mode_t> modes = {{"f.txt", 0664}, {"g.txt", 02775}};
+  std::map<std::string, std::string> acls, origins;
+  for (const auto& [name, mode] : modes) {
+    const std::string path = box.HostPath("shared/" + name);
+    ASSERT_EQ(chown(path.c_str(), 65534, 0), 0);
+    GiveMetadata(path, mode);
+    ASSERT_EQ(chown(path.c_str(), 65534, 0), 0);  // after the owner GiveMetadata gives
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    acls[name] = e2e::Attribute(path, "system.posix_acl_access");
+    origins[name] = e2e::Attribute(path, "user.origin");
+  }
+  RunOptions options;
+  options.directory = "shared";
+  options.unprivileged = true;
+  options.args = {"-T", "tab8", "-i", "f.txt", "g.txt"};
+  RunResult r = Xlt(box, options);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(box.Read("shared/f.txt"), "a        b\n");
+  EXPECT_EQ(box.Read("shared/g.txt"), "c        d\n");
+  for (const auto& [name, mode] : modes) {
+    const std::string path = box.HostPath("shared/" + name);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode & 0777) << name;
+    EXPECT_EQ(info.st_uid, 65534u) << name;
+    EXPECT_EQ(e2e::Attribute(path, "system.posix_acl_access"), acls[name]) << name;
+    EXPECT_EQ(e2e::Attribute(path, "user.origin"), origins[name]) << name;
+  }
+  EXPECT_EQ(NewFileSize(box.HostPath("shared"), "f.txt"), -1);
+}
