@@ -25,28 +25,17 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/xlt_runs.h"
 
 using e2e::MetadataSnapshot;
 using e2e::RunOptions;
 using e2e::RunResult;
+using e2e::RunXlt;
 using e2e::Sandbox;
 using e2e::SnapshotDifference;
 using e2e::TreeSnapshot;
 
 namespace {
-
-const std::string kTables = XLT_SOURCE_DIR "/tables";
-
-RunResult Xlt(const Sandbox& box, RunOptions options) {
-  options.environment["XLT_TABLES"] = kTables;
-  return box.Run("xlt", options);
-}
-
-RunResult Xlt(const Sandbox& box, std::vector<std::string> args) {
-  RunOptions options;
-  options.args = std::move(args);
-  return Xlt(box, options);
-}
 
 // Numbered lines with tabs, of about the size given, and what tab8 makes of them.
 std::string Text(size_t size, std::string_view word = "text") {
@@ -125,7 +114,7 @@ TEST(XltInPlace, ARewrittenFileKeepsAllButItsText) {
     GiveMetadata(box.HostPath("f.txt"));
     box.SetModificationTime("f.txt", 1'000'000'000);
     const Snapshot before = Take(box.path());
-    RunResult r = Xlt(box, {"-T", "tab8", "-k", std::string("-i") + backup, "f.txt", "g.txt"});
+    RunResult r = RunXlt(box, {"-T", "tab8", "-k", std::string("-i") + backup, "f.txt", "g.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Snapshot expected = before;
@@ -153,7 +142,7 @@ TEST(XltInPlace, ASymbolicLinkStaysALinkAndAHardLinkIsBroken) {
   box.MakeDirectory("sub");
   ASSERT_EQ(symlink("../real.txt", box.HostPath("sub/link.txt").c_str()), 0);
   const Snapshot before = Take(box.path());
-  RunResult r = Xlt(box, {"-T", "tab8", "-k", "-i", "sub/link.txt", "one.txt"});
+  RunResult r = RunXlt(box, {"-T", "tab8", "-k", "-i", "sub/link.txt", "one.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   Snapshot expected = before;
   expected.tree["real.txt"] = "0644 linked        text\n";
@@ -214,7 +203,7 @@ TEST(XltInPlace, AFailureLeavesEverythingAsItWas) {
       options.unprivileged = true;
     }
     const Snapshot before = Take(box.path());
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 1);
     Snapshot expected = before;
@@ -253,7 +242,7 @@ TEST(XltInPlace, AFullDiskLeavesEverythingAsItWas) {
   box.Write("disk/other.txt", "o\to\n");
   setxattr(box.HostPath("disk/f.txt").c_str(), "trusted.origin", "kept", 4, 0);
   const Snapshot before = Take(disk);
-  RunResult r = Xlt(box, {"-T", "tab8", "-i", "disk/f.txt"});
+  RunResult r = RunXlt(box, {"-T", "tab8", "-i", "disk/f.txt"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: disk/f.txt: cannot write the new text: No space left on device\n");
   const Snapshot after = Take(disk);
@@ -279,7 +268,7 @@ TEST(XltInPlace, AFileChangedDuringTheRunIsNotReplaced) {
         std::ofstream(box.HostPath("f.txt"), std::ios::app) << "appended\n";
       });
     };
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     ASSERT_TRUE(changed) << "the run ended before its new file grew";
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "xlt: f.txt: changed while it was read; not replaced\n");
@@ -305,7 +294,7 @@ TEST(XltInPlace, ASignalAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   {
     Sandbox box;
     box.Write("f.txt", text);
-    RunResult r = Xlt(box, {"-T", "tab8", "--lines", "-k", "-i", "f.txt"});
+    RunResult r = RunXlt(box, {"-T", "tab8", "--lines", "-k", "-i", "f.txt"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     whole = r.elapsed;
   }
@@ -327,7 +316,7 @@ TEST(XltInPlace, ASignalAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
     options.killAfter = std::chrono::microseconds(static_cast<int64_t>(moment * static_cast<double>(whole.count())));
     SCOPED_TRACE("round " + std::to_string(round) + (backup ? ", -i.bak" : "") + ", signal " + std::to_string(options.killSignal) + " after " +
                  std::to_string(options.killAfter->count()) + " µs");
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     if (r.signal == 0) whole = std::max(whole, r.elapsed);
     EXPECT_TRUE(r.signal == options.killSignal || (r.signal == 0 && r.exitCode == 0))
         << "signal " << r.signal << ", status " << r.exitCode << ": " << r.err;
@@ -373,7 +362,7 @@ TEST(XltInPlace, TwoRunsOnOneFileTakeTurns) {
     for (Run& run : runs) {
       threads.emplace_back([&box, &run] {
         std::this_thread::sleep_for(std::chrono::microseconds(run.delay));
-        run.result = Xlt(box, {"-T", run.table, "-i", "s.txt"});
+        run.result = RunXlt(box, {"-T", run.table, "-i", "s.txt"});
       });
     }
     for (std::thread& thread : threads) thread.join();
@@ -403,14 +392,14 @@ TEST(XltInPlace, ARunWaitsOnlyForARunOnItsOwnFile) {
       RunOptions options;
       options.args = {"-T", "tab8", "-i", "other.txt"};
       options.timeoutSeconds = 10;
-      other = Xlt(box, options);
-      std::thread second([&] { waiter = Xlt(box, {"-T", "tab8", "-i", "s.txt"}); });
+      other = RunXlt(box, options);
+      std::thread second([&] { waiter = RunXlt(box, {"-T", "tab8", "-i", "s.txt"}); });
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       kill(pid, SIGCONT);
       second.join();
     });
   };
-  RunResult r = Xlt(box, first);
+  RunResult r = RunXlt(box, first);
   ASSERT_TRUE(stopped) << "the run ended before its new file grew";
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(other.exitCode, 0) << other.err;
@@ -450,7 +439,7 @@ TEST(XltInPlace, WhereTheGroupCannotBeKeptTheRestIs) {
   options.directory = "shared";
   options.unprivileged = true;
   options.args = {"-T", "tab8", "-i", "f.txt", "g.txt"};
-  RunResult r = Xlt(box, options);
+  RunResult r = RunXlt(box, options);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(box.Read("shared/f.txt"), "a        b\n");
   EXPECT_EQ(box.Read("shared/g.txt"), "c        d\n");

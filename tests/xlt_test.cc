@@ -17,29 +17,15 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/xlt_runs.h"
 
-using e2e::HostRun;
 using e2e::RunOptions;
 using e2e::RunResult;
+using e2e::RunXlt;
 using e2e::Sandbox;
 using e2e::TreeSnapshot;
 
 namespace {
-
-const std::string kTables = XLT_SOURCE_DIR "/tables";
-
-// xlt in the sandbox, its bare table names found among the bundled tables.
-RunResult Xlt(const Sandbox& box, RunOptions options) {
-  options.environment["XLT_TABLES"] = kTables;
-  return box.Run("xlt", options);
-}
-
-RunResult Xlt(const Sandbox& box, std::vector<std::string> args, std::string input = "") {
-  RunOptions options;
-  options.args = std::move(args);
-  options.input = std::move(input);
-  return Xlt(box, options);
-}
 
 std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& then) {
   first.insert(first.end(), then.begin(), then.end());
@@ -213,7 +199,7 @@ TEST(XltAgainstPeers, EachTranslationGivesWhatItsPeerGives) {
             expected["a.txt.bak"] = "0644 " + a;
             break;
         }
-        const RunResult r = Xlt(box, options);
+        const RunResult r = RunXlt(box, options);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out == out) << e2e::FirstDifference(r.out, out);
@@ -231,7 +217,7 @@ TEST(XltAgainstPeers, DISABLED_IntoUtf16AndUtf32TheByteOrderMarkComesOnce) {
   const std::string text = Draw(EveryByte(), 5, 1000);
   for (const std::string to : {"UTF-16", "UTF-32"}) {
     Sandbox box;
-    const RunResult r = Xlt(box, {"-f", "CP437", "-t", to}, text);
+    const RunResult r = RunXlt(box, {"-f", "CP437", "-t", to}, text);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string expected = Peer("iconv -f CP437 -t " + to, text);
     EXPECT_TRUE(r.out == expected) << to << ": " << e2e::FirstDifference(r.out, expected);
@@ -250,12 +236,12 @@ TEST(XltAgainstPeers, LongLinesOnTheLineEngine) {
   const std::string text = line(248) + "\n" + line(256) + "\r\n" + line(300) + "\n" + line(3 << 20) +
                            "\n\t\n" + line(5 << 20);
   Sandbox box;
-  RunResult r = Xlt(box, {"--lines", "-T", "tab8"}, text);
+  RunResult r = RunXlt(box, {"--lines", "-T", "tab8"}, text);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out == Peer("expand", text)) << e2e::FirstDifference(r.out, Peer("expand", text));
 
   box.Write("long.txt", line(100 << 20));
-  r = Xlt(box, {"--lines", "-T", "tab8", "-o", "long.out", "long.txt"});
+  r = RunXlt(box, {"--lines", "-T", "tab8", "-o", "long.out", "long.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string expanded = Peer("expand", box.Read("long.txt"));
   const std::string got = box.Read("long.out");
@@ -337,7 +323,7 @@ TEST(XltUnmappable, EachPolicyAndThePlaceOfTheError) {
       if (!policy.empty()) args.push_back(policy);
       std::map<std::string, std::string> expected = TreeSnapshot(box.path());
       expected["good.txt"] = "0644 " + Peer(c.iconv, c.good);
-      RunResult r = Xlt(box, Joined(args, {"-i", "u.txt", "good.txt"}));
+      RunResult r = RunXlt(box, Joined(args, {"-i", "u.txt", "good.txt"}));
       if (policy.empty()) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "xlt: u.txt:" + c.error + "\n");
@@ -350,7 +336,7 @@ TEST(XltUnmappable, EachPolicyAndThePlaceOfTheError) {
             << e2e::SnapshotDifference(expected, TreeSnapshot(box.path()));
       }
       // On standard input the message names it.
-      r = Xlt(box, args, bytes);
+      r = RunXlt(box, args, bytes);
       if (policy.empty()) {
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "xlt: standard input:" + c.error + "\n");
@@ -374,7 +360,7 @@ TEST(XltMessages, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
     std::map<std::string, std::string> expected = TreeSnapshot(box.path());
     std::vector<std::string> args = {"-T", "tab8", "a.txt", "missing.txt", "sub", "b.txt", "A.TXT"};
     if (inPlace) args.push_back("-i");
-    RunResult r = Xlt(box, args);
+    RunResult r = RunXlt(box, args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               "xlt: missing.txt: No such file or directory\nxlt: sub: Is a directory\n"
@@ -393,7 +379,7 @@ TEST(XltMessages, AFileThatFailsIsNamedAndTheOthersAreStillDone) {
   RunOptions options;
   options.args = {"-T", "tab8", "-", "a.txt"};
   options.inputFile = box.path();
-  RunResult r = Xlt(box, options);
+  RunResult r = RunXlt(box, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: standard input: Is a directory\n");
   EXPECT_EQ(r.out, "a        b\n");
@@ -407,7 +393,7 @@ TEST(XltMessages, NamesAreHostPathsAsGiven) {
   box.Write("-x", "2\t\n");
   ASSERT_EQ(mkfifo(box.HostPath("fifo").c_str(), 0600), 0);
   std::thread writer([&] { box.Write("fifo", "3\t\n"); });
-  RunResult r = Xlt(box, {"-T", "tab8", "--", "a\\b.txt", "-x", "/dev/stdin", "fifo"}, "4\t\n");
+  RunResult r = RunXlt(box, {"-T", "tab8", "--", "a\\b.txt", "-x", "/dev/stdin", "fifo"}, "4\t\n");
   writer.join();
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "1        \n2        \n4        \n3        \n");
@@ -417,12 +403,27 @@ TEST(XltMessages, NamesAreHostPathsAsGiven) {
 TEST(XltMessages, VerboseSaysOneLineForEachFile) {
   Sandbox box;
   box.Write("a.txt", "a\tb\nc\n");
-  RunResult r = Xlt(box, {"-T", "tab8", "-v", "a.txt", "-"}, "\t");
+  RunResult r = RunXlt(box, {"-T", "tab8", "-v", "a.txt", "-"}, "\t");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err,
             "xlt: a.txt: 6 bytes in, 13 bytes out, 2 lines\n"
             "xlt: standard input: 1 bytes in, 8 bytes out, 0 lines\n");
 }
+
+namespace {
+
+// The run is refused before it reads or writes a file: status 2, the message, no output,
+// the directory as it was.
+void ExpectRefused(const Sandbox& box, const std::vector<std::string>& args, const std::string& err) {
+  const std::map<std::string, std::string> before = TreeSnapshot(box.path());
+  const RunResult r = RunXlt(box, args, "stdin\t\n");
+  EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(args);
+  EXPECT_EQ(r.err, err) << testing::PrintToString(args);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(TreeSnapshot(box.path()) == before) << e2e::SnapshotDifference(before, TreeSnapshot(box.path()));
+}
+
+}  // namespace
 
 // A table that cannot be used stops the run with status 2 before any file is touched:
 // the message gives the table's name, the row's number, the row and a caret under the
@@ -443,15 +444,8 @@ TEST(XltMessages, ATableErrorNamesTheRowAndShowsIt) {
     Sandbox box;
     box.Write("bad.xlt", c.table);
     box.Write("a.txt", "abc\n");
-    const std::map<std::string, std::string> before = TreeSnapshot(box.path());
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-T", "bad.xlt", "a.txt"}, {"-T", "tab8", "-T", "bad.xlt", "-i", "a.txt"}}) {
-      RunResult r = Xlt(box, args);
-      EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.table);
-      EXPECT_EQ(r.err, "xlt: " + c.message) << testing::PrintToString(c.table);
-      EXPECT_EQ(r.out, "");
-      EXPECT_TRUE(TreeSnapshot(box.path()) == before);
-    }
+    ExpectRefused(box, {"-T", "bad.xlt", "a.txt"}, "xlt: " + c.message);
+    ExpectRefused(box, {"-T", "tab8", "-T", "bad.xlt", "-i", "a.txt"}, "xlt: " + c.message);
   }
 }
 
@@ -498,12 +492,7 @@ TEST(XltMessages, UsageErrorsEndTheRunWithStatus2) {
   for (const Case& c : cases) {
     Sandbox box;
     box.Write("a.txt", "a\tb\n");
-    const std::map<std::string, std::string> before = TreeSnapshot(box.path());
-    RunResult r = Xlt(box, c.args, "stdin\t\n");
-    EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.args);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(TreeSnapshot(box.path()) == before);
+    ExpectRefused(box, c.args, c.err);
   }
 }
 
@@ -516,7 +505,7 @@ TEST(XltMessages, AnOutputThatIsAnInputIsRefused) {
   ASSERT_EQ(symlink("a.txt", box.HostPath("link").c_str()), 0);
   const std::map<std::string, std::string> before = TreeSnapshot(box.path());
   for (const std::string output : {"a.txt", "link"}) {
-    RunResult r = Xlt(box, {"-T", "tab8", "-o", output, "b.txt", "a.txt"});
+    RunResult r = RunXlt(box, {"-T", "tab8", "-o", output, "b.txt", "a.txt"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "xlt: a.txt: input file is output file\n");
     EXPECT_TRUE(TreeSnapshot(box.path()) == before) << output;
@@ -526,7 +515,7 @@ TEST(XltMessages, AnOutputThatIsAnInputIsRefused) {
   options.args = {"-T", "tab8", "b.txt", "a.txt"};
   options.outputFile = box.HostPath("a.txt");
   options.appendOutput = true;
-  RunResult r = Xlt(box, options);
+  RunResult r = RunXlt(box, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: a.txt: input file is output file\n");
   EXPECT_EQ(box.Read("a.txt"), "a\tb\n        c\n");
@@ -534,7 +523,7 @@ TEST(XltMessages, AnOutputThatIsAnInputIsRefused) {
   options.args = {"-T", "tab8"};
   options.inputFile = box.HostPath("b.txt");
   options.outputFile = box.HostPath("b.txt");
-  r = Xlt(box, options);
+  r = RunXlt(box, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: standard input: input file is output file\n");
   EXPECT_EQ(box.Read("b.txt"), "\tc\n");
@@ -547,10 +536,10 @@ TEST(XltMessages, AFullOutputIsReported) {
   RunOptions options;
   options.args = {"-T", "tab8", "a.txt"};
   options.outputFile = "/dev/full";
-  RunResult r = Xlt(box, options);
+  RunResult r = RunXlt(box, options);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: standard output: No space left on device\n");
-  r = Xlt(box, {"-T", "tab8", "-o", "/dev/full", "a.txt"});
+  r = RunXlt(box, {"-T", "tab8", "-o", "/dev/full", "a.txt"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "xlt: /dev/full: No space left on device\n");
 }
@@ -596,7 +585,7 @@ TEST(XltProgress, ARunOverASecondShowsOneLineOnTheTerminal) {
     RunOptions options;
     options.args = {"-T", "tab8", "-o", "out.txt", "fifo"};
     options.terminalError = true;
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     EXPECT_EQ(r.exitCode, 0) << r.terminal;
     EXPECT_TRUE(IsProgress(r.terminal, "xlt: fifo: [0-9]+\\.[0-9] MB  [0-9]+\\.[0-9] MB/s"))
         << testing::PrintToString(r.terminal);
@@ -617,7 +606,7 @@ TEST(XltProgress, ARunOverASecondShowsOneLineOnTheTerminal) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1200));
       kill(pid, SIGCONT);
     };
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     ASSERT_TRUE(stopped) << "the run ended before it could be stopped";
     EXPECT_EQ(r.exitCode, 0) << r.terminal;
     EXPECT_TRUE(IsProgress(r.terminal, "xlt: big.txt: +[0-9]+%  [0-9]+\\.[0-9] MB/s  [0-9]+:[0-9]{2} left"))
@@ -636,7 +625,7 @@ TEST(XltProgress, TheLineFitsTheTerminal) {
     options.args = {"-T", "tab8", "-o", "out.txt", name};
     options.terminalError = true;
     options.terminalColumns = columns;
-    const RunResult r = Xlt(box, options);
+    const RunResult r = RunXlt(box, options);
     EXPECT_EQ(r.exitCode, 0) << r.terminal;
     ASSERT_TRUE(IsProgress(r.terminal, "xlt: [^\r]*MB/s")) << testing::PrintToString(r.terminal);
     for (size_t at = 0; (at = r.terminal.find('\r', at)) != std::string::npos; ++at) {
@@ -664,7 +653,7 @@ TEST(XltProgress, ShownOnlyWhereItIsWanted) {
     RunOptions options;
     options.args = Joined(c.options, {"-T", "tab8", "-o", "out.txt", "fifo"});
     options.terminalError = c.terminal;
-    RunResult r = Xlt(box, options);
+    RunResult r = RunXlt(box, options);
     EXPECT_EQ(r.exitCode, 0);
     const std::string shown = c.terminal ? r.terminal : r.err;
     if (c.shown) {
