@@ -33,21 +33,16 @@ using e2e::RunResult;
 using e2e::RunXlt;
 using e2e::Sandbox;
 using e2e::SnapshotDifference;
+using e2e::TabsToBlanks;
 using e2e::TreeSnapshot;
 
 namespace {
 
-// Numbered lines with tabs, of about the size given, and what tab8 makes of them.
+// Numbered lines with tabs, of about the size given.
 std::string Text(size_t size, std::string_view word = "text") {
   std::string text;
   for (size_t i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + "\tof\t" + std::string(word) + "\n";
   return text;
-}
-
-std::string Blanks(std::string_view text) {
-  std::string result;
-  for (char c : text) result += c == '\t' ? std::string(8, ' ') : std::string(1, c);
-  return result;
 }
 
 // The whole state of a directory: every entry's bytes and its metadata.
@@ -118,8 +113,8 @@ TEST(XltInPlace, ARewrittenFileKeepsAllButItsText) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Snapshot expected = before;
-    expected.tree["f.txt"] = "0640 " + Blanks(f);
-    expected.tree["g.txt"] = "0600 " + Blanks(g);
+    expected.tree["f.txt"] = "0640 " + TabsToBlanks(f);
+    expected.tree["g.txt"] = "0600 " + TabsToBlanks(g);
     if (*backup != '\0') {
       expected.tree["f.txt.bak"] = before.tree.at("f.txt");
       expected.tree["g.txt.bak"] = before.tree.at("g.txt");
@@ -287,7 +282,7 @@ TEST(XltInPlace, AFileChangedDuringTheRunIsNotReplaced) {
 // signal, or had finished.
 TEST(XltInPlace, ASignalAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
   const std::string text = Text(24 << 20);
-  const std::string translated = Blanks(text);
+  const std::string translated = TabsToBlanks(text);
   // How long a whole run takes, the longest seen so far: the moments of the signals
   // sweep it from its start to a little past its end.
   std::chrono::microseconds whole{0};
@@ -408,7 +403,7 @@ TEST(XltInPlace, ARunWaitsOnlyForARunOnItsOwnFile) {
   EXPECT_GE(waiter.elapsed, std::chrono::milliseconds(350)) << "the second run did not wait";
   EXPECT_EQ(waiter.exitCode, 0);
   EXPECT_EQ(waiter.err, "xlt: s.txt: waiting for process " + std::to_string(holder) + " (xlt), which is rewriting it\n");
-  EXPECT_EQ(box.Read("s.txt"), Blanks(Text(32 << 20, "X")));
+  EXPECT_EQ(box.Read("s.txt"), TabsToBlanks(Text(32 << 20, "X")));
   EXPECT_EQ(NewFileSize(box.path(), "s.txt"), -1);
 }
 
