@@ -69,11 +69,12 @@ bool HasSanitizerReport(const std::string& text) {
 
 }  // namespace
 
-bool UnprivilegedRunsPossible() {
+bool UnprivilegedRunsPossible(std::string_view program) {
   if (geteuid() != 0) return true;
+  const std::string path = ProgramPath(program);
   pid_t pid = fork();
   if (pid == 0) {
-    _exit(DropToNobody() && access(ProgramPath("trline").c_str(), X_OK) == 0 ? 0 : 1);
+    _exit(DropToNobody() && access(path.c_str(), X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -103,7 +104,8 @@ struct Channels {
 
   explicit Channels(const RunOptions& options) {
     if (options.terminalInput || options.terminalOutput || options.terminalError) {
-      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      struct winsize size = {24, options.terminalColumns, 0, 0};
+      if (openpty(&master, &slave, nullptr, nullptr, options.terminalColumns > 0 ? &size : nullptr) != 0) {
         throw std::runtime_error("openpty failed");
       }
       // Bytes exactly as written (no LF to CR LF on output), no echo of typed answers,
@@ -151,12 +153,16 @@ struct Launch {
     for (std::string& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
     const bool ownPath = !options.path.empty();
+    const auto replaced = [&](std::string_view variable) {
+      const std::string_view name = variable.substr(0, variable.find('='));
+      return name == "TZ" || (ownPath && name == "PATH") ||
+             options.environment.contains(std::string(name));
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view variable = *entry;
-      if (variable.starts_with("TZ=") || (ownPath && variable.starts_with("PATH="))) continue;
-      environment.emplace_back(variable);
+      if (!replaced(*entry)) environment.emplace_back(*entry);
     }
     if (ownPath && options.path != "<unset>") environment.push_back("PATH=" + options.path);
+    for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
     environment.push_back("TZ=UTC0");  // date stamps and clocks the tests can predict
     for (std::string& variable : environment) cenvironment.push_back(variable.data());
     cenvironment.push_back(nullptr);
@@ -365,6 +371,31 @@ std::map<std::string, std::string> Snapshot(
 
 }  // namespace
 
+std::string SnapshotDifference(const std::map<std::string, std::string>& expected,
+                               const std::map<std::string, std::string>& actual) {
+  std::string text;
+  for (const auto& [entry, what] : actual) {
+    if (!expected.contains(entry)) {
+      text += "new " + entry + "\n";
+    } else if (expected.at(entry) != what) {
+      text += "changed " + entry + ": " + what.substr(0, 80) + "\n";
+    }
+  }
+  for (const auto& [entry, what] : expected) {
+    if (!actual.contains(entry)) text += "gone " + entry + "\n";
+  }
+  return text;
+}
+
+std::string FirstDifference(std::string_view actual, std::string_view expected) {
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  if (at == actual.size() && at == expected.size()) return "";
+  const auto from = [at](std::string_view text) { return testing::PrintToString(std::string(text.substr(at, 40))); };
+  return "at byte " + std::to_string(at) + " of " + std::to_string(actual.size()) + " (expected " +
+         std::to_string(expected.size()) + "): " + from(actual) + ", expected " + from(expected);
+}
+
 std::string Attribute(const std::string& path, const char* name) {
   char value[1024];
   const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
@@ -401,6 +432,20 @@ std::map<std::string, std::string> MetadataSnapshot(const std::string& directory
     }
     return entry;
   });
+}
+
+HostRun RunHostCommand(const std::string& command, std::string_view input) {
+  Sandbox box;
+  box.Write("in", input);
+  HostRun run;
+  run.status =
+      std::system(("cd '" + box.path() + "' && (export LC_ALL=C; " + command + ") < in > out").c_str());
+  run.out = box.Read("out");
+  return run;
+}
+
+bool HostHas(const std::string& command) {
+  return std::system(("command -v '" + command + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

@@ -31,7 +31,7 @@ inline const std::string kTabTable = "9\r\n32 32 32 32 32 32 32 32\r\n";
 /// What kTabTable makes of a text.
 std::string TabsToBlanks(std::string_view text);
 
-/// The path of a built program: "trline", "trbyte" or "trpipe".
+/// The path of a built program: "trline", "trbyte", "trpipe", "xltgen" or "xlt".
 std::string ProgramPath(std::string_view program);
 
 /// A line typed on the terminal once the awaited text has appeared (once more than it
@@ -50,10 +50,14 @@ struct RunOptions {
   bool terminalInput = false;
   bool terminalOutput = false;
   bool terminalError = false;
+  /// The width of the pseudo-terminal in columns (24 rows); 0 leaves its size unset.
+  unsigned short terminalColumns = 0;
   /// Typed on the terminal, in order, as their prompts appear.
   std::vector<Answer> answers;
   /// PATH for the program; the harness's own when empty, unset when "<unset>".
   std::string path;
+  /// Further environment variables for the program, each replacing the harness's own.
+  std::map<std::string, std::string> environment;
   /// A file-size limit in bytes (RLIMIT_FSIZE, SIGXFSZ left to kill as in a shell), or -1.
   off_t fileSizeLimit = -1;
   /// A limit of the address space in bytes (RLIMIT_AS, as `ulimit -v`), or -1.
@@ -103,9 +107,9 @@ struct RunResult {
   std::chrono::microseconds elapsed{0};
 };
 
-/// True when the programs can be run unprivileged here: either the tests do not run as
-/// root, or user 65534 can reach and execute the built programs.
-bool UnprivilegedRunsPossible();
+/// True when the program can be run unprivileged here: either the tests do not run as
+/// root, or user 65534 can reach and execute the built program.
+bool UnprivilegedRunsPossible(std::string_view program = "trline");
 
 /// A fresh directory for one program run: files go in, the program runs with it as its
 /// working directory, and the files can be read back.
@@ -124,12 +128,34 @@ class Sandbox : public testing_support::TempDir {
 /// "<other>". Two snapshots are equal when the run changed nothing there.
 std::map<std::string, std::string> TreeSnapshot(const std::string& directory);
 
+/// The entries of two snapshots of one kind that differ, one line each ("new NAME",
+/// "gone NAME", "changed NAME: " and the start of what it is now), for a failure's message.
+std::string SnapshotDifference(const std::map<std::string, std::string>& expected,
+                               const std::map<std::string, std::string>& actual);
+
+/// Where two texts first differ, with a little of each from there, for a failure's
+/// message about texts too long to print whole; empty when they are equal.
+std::string FirstDifference(std::string_view actual, std::string_view expected);
+
 /// An extended attribute of a host entry (not following a link), or "<none>".
 std::string Attribute(const std::string& path, const char* name);
 
 /// What TreeSnapshot leaves out of every entry below a host directory: its mode, owner,
 /// group, link count, modification time and extended attributes, never following a link.
 std::map<std::string, std::string> MetadataSnapshot(const std::string& directory);
+
+/// What a command of the host's shell (a peer tool: iconv, sed, unix2dos ..., or a pipeline
+/// of them) made of an input on its standard input, run in the C locale in a fresh
+/// directory.
+struct HostRun {
+  /// The shell's exit status as system() gives it.
+  int status = -1;
+  std::string out;
+};
+HostRun RunHostCommand(const std::string& command, std::string_view input);
+
+/// True when the host has the command on the harness's PATH.
+bool HostHas(const std::string& command);
 
 /// Waits until the condition holds, looking every half millisecond, at most for the
 /// time given: whether it holds.

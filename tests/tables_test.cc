@@ -55,14 +55,11 @@ bool HaveTrpipe() { return std::filesystem::exists(e2e::ProgramPath("trpipe")); 
 
 // A host tool's output for the input, run in the C locale.
 std::string Host(const std::string& command, const std::string& input, bool mayFail = false) {
-  Sandbox box;
-  box.Write("in", input);
-  int status =
-      std::system(("cd '" + box.path() + "' && LC_ALL=C " + command + " < in > out").c_str());
+  const e2e::HostRun run = e2e::RunHostCommand(command, input);
   if (!mayFail) {
-    EXPECT_EQ(status, 0) << command;
+    EXPECT_EQ(run.status, 0) << command;
   }
-  return box.Read("out");
+  return run.out;
 }
 
 // The bundled table converts the input in the program (trline and trbyte write the

@@ -5,6 +5,7 @@
 // unknown character set stops it with status 2), and translates each input in turn;
 // a file that fails is named on standard error and the others are still done (status 1).
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
   // iconv's transliteration (//TRANSLIT) takes its replacements from the locale's
   // character type, as iconv(1) does.
   std::setlocale(LC_CTYPE, "");
+  // A file size limit is a failed write with its message (EFBIG), after which the file in
+  // place is left as it was; its signal would kill the run with the new file half written
+  // beside the old one.
+  signal(SIGXFSZ, SIG_IGN);
   try {
     return Main(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const std::bad_alloc&) {

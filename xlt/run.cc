@@ -1,6 +1,7 @@
 #include "xlt/run.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -92,7 +93,7 @@ class ProgressLine {
     } else {
       std::snprintf(line, sizeof line, "%.1f MB  %.1f MB/s", static_cast<double>(done_) / 1e6, rate / 1e6);
     }
-    const std::string text = "\rxlt: " + name_ + ": " + line + "\033[K";
+    const std::string text = "\r" + Fitted(line) + "\033[K";
     platform::WriteBuffer(STDERR_FILENO, text.data(), text.size());
     shown_ = true;
   }
@@ -105,6 +106,25 @@ class ProgressLine {
   }
 
  private:
+  // The line with the figures, short of the terminal's last column: a line that wrapped
+  // would leave a row behind at every rewrite. A name too long shows its end after "...".
+  std::string Fitted(std::string_view figures) const {
+    struct winsize size = {};
+    const size_t columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const size_t room = columns - 1;
+    const size_t fixed = std::string_view("xlt: : ").size() + figures.size();
+    std::string name = name_;
+    if (fixed + name.size() > room) {
+      size_t from = name.size() - std::min(name.size(), room > fixed + 3 ? room - fixed - 3 : 0);
+      // Not inside a character of UTF-8.
+      while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+      name = "..." + name.substr(from);
+    }
+    std::string text = "xlt: " + name + ": " + std::string(figures);
+    if (text.size() > room) text.resize(room);
+    return text;
+  }
+
   bool enabled_;
   bool shown_ = false;
   std::string name_;
@@ -246,21 +266,22 @@ struct OpenInput {
   struct stat info = {};
 };
 
-std::optional<OpenInput> Open(const std::string& name) {
+// The input of the name, or nothing once its failure is said under the name it is shown by.
+std::optional<OpenInput> Open(const std::string& name, const std::string& shown) {
   OpenInput input;
   if (name == "-") {
     input.fd = STDIN_FILENO;
   } else {
     input.fd = platform::Host().Open(AT_FDCWD, name, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (input.fd < 0) {
-      Say(name + ": " + ErrnoText(-input.fd));
+      Say(shown + ": " + ErrnoText(-input.fd));
       return std::nullopt;
     }
     input.owned = true;
   }
   if (platform::host::FStat(input.fd, &input.info) != 0) input.info = {};
   if (S_ISDIR(input.info.st_mode)) {
-    Say(name + ": " + ErrnoText(EISDIR));
+    Say(shown + ": " + ErrnoText(EISDIR));
     if (input.owned) platform::Host().Close(input.fd);
     return std::nullopt;
   }
@@ -305,7 +326,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
   struct timespec newest = {};
   for (const std::string& name : inputs) {
     const std::string shown = name == "-" ? "standard input" : name;
-    std::optional<OpenInput> input = Open(name);
+    std::optional<OpenInput> input = Open(name, shown);
     if (!input) {
       status = 1;
       continue;
@@ -457,16 +478,17 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
   }
   platform::NotKept notKept = replacement.Keep(attributes);
   if (notKept.what == platform::NotKept::kOwner || notKept.what == platform::NotKept::kGroup) {
-    // An owner or group this user may not give stays the new file's, and a set-ID bit
-    // of the one that is not kept goes; the mode and the extended attributes are still
-    // the old file's.
-    struct stat made;
-    if (platform::host::FStat(newFd, &made) != 0) throw FileFailure{ErrnoText(errno)};
-    if (made.st_uid != attributes.owner) attributes.mode &= ~static_cast<mode_t>(S_ISUID);
-    if (made.st_gid != attributes.group) attributes.mode &= ~static_cast<mode_t>(S_ISGID);
-    attributes.owner = made.st_uid;
-    attributes.group = made.st_gid;
-    notKept = replacement.Keep(attributes);
+    // Where the owner or group cannot be given, as for a user who may rewrite another's
+    // file, the new file keeps the rest as sed -i keeps it: the mode, less a set-ID bit that
+    // would then stand for this user, and the attributes. Keep stops at the owner.
+    struct stat now;
+    if (const int result = platform::host::FStat(newFd, &now); result < 0) throw FileFailure{ErrnoText(-result)};
+    platform::FileAttributes allowed = attributes;
+    allowed.owner = now.st_uid;
+    allowed.group = now.st_gid;
+    if (now.st_uid != attributes.owner) allowed.mode &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != attributes.group) allowed.mode &= ~static_cast<mode_t>(S_ISGID);
+    notKept = replacement.Keep(allowed);
   }
   if (notKept.what == platform::NotKept::kMode || notKept.what == platform::NotKept::kAttribute) {
     throw FileFailure{notKept.what == platform::NotKept::kMode
@@ -486,7 +508,7 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
     backup.emplace(file, options.suffix);
     // The second name changed the file's change time, and nothing else.
     struct stat now;
-    if (platform::host::FStat(fd, &now) != 0) throw FileFailure{ErrnoText(errno)};
+    if (const int result = platform::host::FStat(fd, &now); result < 0) throw FileFailure{ErrnoText(-result)};
     platform::FileState linked = platform::FileState::Of(now);
     linked.changed = read.changed;
     if (!(linked == read)) throw FileFailure{"changed while it was read; not replaced"};
