@@ -211,9 +211,7 @@ TEST(XltAgainstPeers, EachTranslationGivesWhatItsPeerGives) {
 }
 
 // Into UTF-16 and UTF-32 the byte order mark comes once, at the start, as iconv writes it.
-// Disabled: the conversion from a single-byte set puts a mark before every character
-// (xlt -f CP437 -t UTF-16 makes AB of ff fe 41 00 ff fe 42 00; iconv ff fe 41 00 42 00).
-TEST(XltAgainstPeers, DISABLED_IntoUtf16AndUtf32TheByteOrderMarkComesOnce) {
+TEST(XltAgainstPeers, IntoUtf16AndUtf32TheByteOrderMarkComesOnce) {
   const std::string text = Draw(EveryByte(), 5, 1000);
   for (const std::string to : {"UTF-16", "UTF-32"}) {
     Sandbox box;
