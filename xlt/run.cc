@@ -22,13 +22,14 @@
 #include "platform/host_calls.h"
 #include "platform/host_files.h"
 #include "platform/replacement.h"
+#include "xlt/file_sink.h"
 #include "xlt/table_file.h"
 #include "xlt/tables.h"
 
 namespace xlt {
 namespace {
 
-// What the inputs are read in, and the output written in.
+// What the inputs are read in.
 constexpr size_t kBlock = 128 * 1024;
 
 void Say(const std::string& line) {
@@ -51,11 +52,6 @@ struct FileFailure {
 void SayFailure(const std::string& name, const FileFailure& failure) {
   Say(name + (failure.place.empty() ? "" : ":" + failure.place) + ": " + failure.reason);
 }
-
-// A failure to write the one output, after which no file can be done.
-struct OutputFailure {
-  int error;
-};
 
 double Now() {
   struct timespec now;
@@ -132,73 +128,6 @@ class ProgressLine {
   int64_t done_ = 0;
   double start_ = 0;
   double next_ = 0;
-};
-
-// The end of every chain: a file descriptor behind a buffer, written in whole pages
-// of at least a block (a write that ends inside a page costs the next one dearly), the
-// rest at the end. A write that fails throws what the caller needs.
-class FileSink : public Sink {
- public:
-  explicit FileSink(int fd) : fd_(fd), buffer_(platform::NewBlockBuffer(kRoom)) {
-    if (!buffer_) throw std::bad_alloc();
-  }
-
-  void Put(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const size_t n = std::min(bytes.size(), kRoom - used_);
-      std::memcpy(buffer_.get() + used_, bytes.data(), n);
-      Commit(n);
-      bytes.remove_prefix(n);
-    }
-  }
-
-  char* Room(size_t size) override {
-    if (size > kRoom - used_) WritePages();
-    return size <= kRoom - used_ ? buffer_.get() + used_ : nullptr;
-  }
-
-  void Commit(size_t size) override {
-    used_ += size;
-    written_ += size;
-    if (used_ >= kBlock) WritePages();
-  }
-
-  void End() override { Flush(); }
-
-  void Flush() {
-    WriteAll(std::string_view(buffer_.get(), used_));
-    used_ = 0;
-  }
-
-  uint64_t written() const { return written_; }
-  void ResetCount() { written_ = 0; }
-
- private:
-  static constexpr size_t kPage = 4096;
-  static constexpr size_t kRoom = 1024 * 1024;
-
-  // Writes the whole pages of the buffer; the rest moves to its front.
-  void WritePages() {
-    const size_t pages = used_ >= kBlock ? used_ / kBlock * kBlock : used_ & ~(kPage - 1);
-    if (pages == 0) return;
-    WriteAll(std::string_view(buffer_.get(), pages));
-    std::memmove(buffer_.get(), buffer_.get() + pages, used_ - pages);
-    used_ -= pages;
-  }
-
-  void WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = platform::WriteBuffer(fd_, bytes.data(), bytes.size());
-      if (n == -EINTR) continue;
-      if (n <= 0) throw OutputFailure{n < 0 ? static_cast<int>(-n) : ENOSPC};
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-  }
-
-  int fd_;
-  platform::BlockBuffer buffer_;
-  size_t used_ = 0;
-  uint64_t written_ = 0;
 };
 
 // The sinks of every stage for one stream, the first taking the input.
