@@ -89,7 +89,9 @@ class ProgressLine {
     } else {
       std::snprintf(line, sizeof line, "%.1f MB  %.1f MB/s", static_cast<double>(done_) / 1e6, rate / 1e6);
     }
-    const std::string text = "\r" + Fitted(line) + "\033[K";
+    std::string text = "\r";
+    text += Fitted(line);
+    text += "\033[K";
     platform::WriteBuffer(STDERR_FILENO, text.data(), text.size());
     shown_ = true;
   }

@@ -66,8 +66,11 @@ std::string Reason(const table::TableFinding& f, const table::TableRules& rules)
     case TableProblem::kTooManyValues:
       return std::string(f.toRow ? "to-row" : "from-row") + " of more than " +
              std::to_string(rules.maxValues) + " codes";
-    case TableProblem::kBadNumber:
-      return "'" + std::string(f.value.view()) + "' is not a number";
+    case TableProblem::kBadNumber: {
+      std::string reason = "'";
+      reason += f.value.view();
+      return reason + "' is not a number";
+    }
     case TableProblem::kOutOfRange:
       return std::to_string(f.number) + " is out of range (" + (f.toRow ? "-1" : "0") + " to 255 on a " +
              (f.toRow ? "to-row" : "from-row") + ")";
