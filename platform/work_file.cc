@@ -131,13 +131,21 @@ int WorkFile::TakeExisting(bool* leftBehind, bool* waited, const WaitingFor& wai
   // a file, one that others may read or write. It is refused before it is opened, so that
   // nothing of it is waited for or written.
   if (!IsOwnOldWorkFile(entry)) return dos::kInvalidAccess;
+  // What is opened is looked at again: the entry may have changed since (its holder
+  // deleted it and a third run made its own), and then it is looked at once more.
   const int fd = Host().Open(directory, name_.leaf(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd == -ENOENT) return 0;
-  if (fd == -ELOOP) return dos::kInvalidAccess;
+  if (fd == -ENOENT || fd == -ELOOP) return 0;
   if (fd < 0) return DosErrorFor(-fd, HostOp::kModify);
   struct stat opened;
-  if (host::FStat(fd, &opened) != 0 || !SameFileIdentity(opened, entry) ||
-      !IsOwnOldWorkFile(opened) || !OnTheDirectorysOwnMount(fd, directory)) {
+  if (host::FStat(fd, &opened) != 0) {
+    Host().Close(fd);
+    return dos::kInvalidAccess;
+  }
+  if (!SameFileIdentity(opened, entry)) {
+    Host().Close(fd);
+    return 0;
+  }
+  if (!IsOwnOldWorkFile(opened) || !OnTheDirectorysOwnMount(fd, directory)) {
     Host().Close(fd);
     return dos::kInvalidAccess;
   }

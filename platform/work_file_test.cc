@@ -228,3 +228,51 @@ TEST(WorkFile, WithoutUnnamedFilesTheLockDecidesWhoseTheNewFileIs) {
   EXPECT_EQ(work.Delete(), 0);
   EXPECT_FALSE(dir.Exists("work.tmp"));
 }
+
+namespace {
+
+// The runs of one directory in turn: between this run's look at the work file under the
+// name and its open of it, that file goes and a third run's own stands there instead,
+// which the third run holds a moment longer.
+class ReplacedBeforeTheOpen : public platform::PassThroughHost {
+ public:
+  explicit ReplacedBeforeTheOpen(std::string path) : path_(std::move(path)) {}
+  ~ReplacedBeforeTheOpen() override {
+    if (third_.joinable()) third_.join();
+  }
+  int Open(int directory, const std::string& name, int flags, mode_t mode) override {
+    if (name == "work.tmp" && (flags & O_CREAT) == 0 && (flags & O_TMPFILE & ~O_DIRECTORY) == 0 && !third_.joinable()) {
+      // Made before the old one goes, so that it cannot have the old one's inode.
+      const std::string made = path_ + ".third";
+      const int theirs = open(made.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      fchmod(theirs, 0600);
+      flock(theirs, LOCK_EX);
+      rename(made.c_str(), path_.c_str());
+      third_ = std::thread([theirs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        close(theirs);
+      });
+    }
+    return PassThroughHost::Open(directory, name, flags, mode);
+  }
+
+ private:
+  std::string path_;
+  std::thread third_;
+};
+
+}  // namespace
+
+TEST(WorkFile, AWorkFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
+  TempDir dir;
+  dir.Write("work.tmp", "left", 0600);
+  chmod(dir.HostPath("work.tmp").c_str(), 0600);
+  ReplacedBeforeTheOpen host(dir.HostPath("work.tmp"));
+  platform::ScopedHost installed(host);
+  WorkFile work;
+  bool leftBehind = false, waited = false;
+  EXPECT_EQ(work.Claim(BindName("work.tmp"), [](const LockHolder&) {}, &leftBehind, &waited), 0);
+  EXPECT_TRUE(waited) << "the third run held its file";
+  EXPECT_TRUE(work.UnderItsName());
+  EXPECT_EQ(work.Delete(), 0);
+}
