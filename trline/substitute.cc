@@ -29,8 +29,11 @@ constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them, two to a cache line, and rests
 // for the pieces of a size where fewer than a quarter come again.
 constexpr int kPartMemoBits = 12;
-// A line of this length or less is searched again whole after a replacement.
-constexpr int kSearchedAgainWhole = 48;
+// What a test of one translation that finds nothing costs, and a search of the
+// automaton, in rough cycles for text of `size` bytes: a search pays where it spares
+// several such tests, and where every translation occurs it spares none.
+constexpr int FindCost(int size) { return 16 + size / 4; }
+constexpr int SearchCost(int size) { return 16 + 4 * size; }
 
 using ByteSet = std::array<uint64_t, 4>;
 
@@ -43,174 +46,6 @@ void AddAll(ByteSet* set, std::string_view text) {
 bool IsByteToByteOrNothing(const table::TranslationString& from, const table::TranslationString& to) {
   return from.size() == 1 && to.size() <= 1;
 }
-
-}  // namespace
-
-String255 Substitute(const table::TranslationString& from, const table::TranslationString& to,
-                     const String255& line, bool* cut) {
-  String255 result = line;
-  bool wasCut = false;
-  if (!from.empty()) {
-    WorkLine work, replaced;
-    LoadLine(line.view(), &work);
-    uint8_t at[kLineCapacity];
-    const int count = FindOccurrences(platform::BestPath(), work, from.view(), at);
-    if (count > 0) {
-      char padded[32] = {};
-      std::memcpy(padded, to.data(), static_cast<size_t>(to.size()));
-      wasCut = ReplaceOccurrences(work, at, count, from.size(), std::string_view(padded, static_cast<size_t>(to.size())), &replaced);
-      result.Assign(replaced.view());
-    }
-  }
-  if (cut) *cut = wasCut;
-  return result;
-}
-
-LineTranslator::LineTranslator(const table::TranslationTable& table, platform::Path path)
-    : table_(table), path_(path), mapApplier_(ByteMap::ApplierFor(path)) {
-  pieces_.resize(static_cast<size_t>(table.count));
-  for (int i = 0; i < table.count; ++i) {
-    Piece& piece = pieces_[static_cast<size_t>(i)];
-    std::memset(&piece, 0, sizeof piece);
-    std::memcpy(piece.from, table.from[i].data(), static_cast<size_t>(table.from[i].size()));
-    std::memcpy(piece.to, table.to[i].data(), static_cast<size_t>(table.to[i].size()));
-    piece.fromSize = static_cast<uint8_t>(table.from[i].size());
-    piece.toSize = static_cast<uint8_t>(table.to[i].size());
-  }
-  for (int i = 0; i < table.count; ++i) {
-    const table::TranslationString& from = table.from[i];
-    const table::TranslationString& to = table.to[i];
-    if (from.empty()) continue;  // occurs nowhere
-    if (IsByteToByteOrNothing(from, to)) {
-      if (stages_.empty() || stages_.back().kind != Stage::kMap) {
-        stages_.push_back({Stage::kMap, static_cast<int>(maps_.size())});
-        maps_.emplace_back();
-      }
-      maps_.back().Add(from.byte(0), to.view());
-      continue;
-    }
-    onlyMaps_ = false;
-    if (stages_.empty() || stages_.back().kind != Stage::kGroup) {
-      stages_.push_back({Stage::kGroup, i});
-    }
-    // A group holds consecutive translations, those with empty from-strings among them.
-    Stage& group = stages_.back();
-    group.count = i + 1 - group.index;
-  }
-  for (const ByteMap& map : maps_) ascii_ = ascii_ && map.asciiUnchanged();
-  for (Stage& stage : stages_) {
-    if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
-    std::vector<std::string_view> froms;
-    for (int i = stage.index; i < stage.index + stage.count; ++i) froms.push_back(table.from[i].view());
-    MultiSearch search(path);
-    if (!search.Build(froms, kSearchBudget)) continue;
-    stage.search = static_cast<int>(searches_.size());
-    reaches_.resize(static_cast<size_t>(table.count));
-    for (int i = stage.index; i < stage.index + stage.count; ++i) {
-      const std::string_view to = table.to[i].view();
-      Reach& reach = reaches_[static_cast<size_t>(i)];
-      for (size_t k = 0; k < to.size(); ++k) {
-        if (!search.InSomeString(static_cast<unsigned char>(to[k]))) continue;
-        if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
-        reach.end = static_cast<int8_t>(k + 1);
-      }
-      pieces_[static_cast<size_t>(i)].toApart = !to.empty() && reach.begin == reach.end;
-    }
-    searches_.push_back(std::move(search));
-  }
-  for (size_t n = 0; n < searches_.size(); ++n) {
-    memos_.emplace_back(kWordMemoBits, kWordMemoLeastHits);
-    partMemos_.emplace_back(kPartMemoBits);
-  }
-}
-
-bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
-  const Piece& piece = pieces_[static_cast<size_t>(i)];
-  if (piece.fromSize == piece.toSize) {
-    for (int k = 0; k < count; ++k) PutOver(lines->line->bytes + at[k], piece.to, piece.toSize);
-    return false;
-  }
-  const bool cut = ReplaceOccurrences(*lines->line, at, count, piece.fromSize, piece.To(), lines->spare);
-  std::swap(lines->line, lines->spare);
-  return cut;
-}
-
-template <Path kPath>
-bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
-  if (stage.search >= 0) return ApplySearchedGroup<kPath>(stage, lines);
-  // The bytes present are worked out once, and grown by each to-string put in, so a
-  // translation whose first byte is missing is skipped at once.
-  ByteSet present = {};
-  AddAll(&present, lines->line->view());
-  bool cut = false;
-  uint8_t at[kLineCapacity];
-  for (int i = stage.index; i < stage.index + stage.count; ++i) {
-    const table::TranslationString& from = table_.from[i];
-    if (from.empty() || !Contains(present, from.byte(0))) continue;
-    const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
-    if (count == 0) continue;
-    cut |= ApplyTranslation(i, at, count, lines);
-    AddAll(&present, table_.to[i].view());
-  }
-  return cut;
-}
-
-// Only the translations that occur change the line. `pending` holds every later
-// translation that occurs in the line as it stands, and perhaps some that no longer do:
-// at first all that occur in it. A short line is searched again whole after each
-// replacement, which makes `pending` exact. Of a longer one, text that a replacement
-// leaves as it was holds only occurrences that were there before, so what occurs anew
-// overlaps a to-string put in (where it holds bytes of from-strings), or joins the two
-// sides of a from-string taken out; only there is it searched again.
-template <Path kPath>
-bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
-                                  int* longest) const {
-  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-  bool cut = false;
-  uint8_t at[kLineCapacity];
-  const size_t words = search.words();
-  for (size_t word = 0; word < words; ++word) {
-    while (pending[word] != 0) {
-      const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
-      const int i = stage.index + k;
-      const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
-      if (count > 0) {
-        cut |= ApplyTranslation(i, at, count, lines);
-        const WorkLine& line = *lines->line;
-        *longest = std::max(*longest, line.size);
-        if (line.size <= kSearchedAgainWhole) {
-          MultiSearch::Found now = {};
-          search.Collect(line.view(), &now);
-          for (size_t w = word; w < words; ++w) pending[w] = now[w];
-        } else {
-          CollectAround(search, i, at, count, line, &pending);
-        }
-      }
-      // This translation and those before it are done.
-      pending[word] &= ~((uint64_t{2} << (k & 63)) - 1);
-    }
-  }
-  return cut;
-}
-
-void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
-                                   const WorkLine& line, MultiSearch::Found* pending) const {
-  const int toSize = table_.to[i].size();
-  const int growth = toSize - table_.from[i].size();
-  const Reach reach = reaches_[static_cast<size_t>(i)];
-  if (toSize > 0 && reach.begin == reach.end) return;
-  for (int n = 0; n < count; ++n) {
-    const int put = at[n] + n * growth;  // where the to-string stands now
-    if (put >= line.size) break;         // beyond the cut
-    if (toSize > 0) {
-      search.CollectOverlapping(line.view(), put + reach.begin, std::min(put + reach.end, line.size), pending);
-    } else if (put > 0) {
-      search.CollectOverlapping(line.view(), put - 1, put + 1, pending);
-    }
-  }
-}
-
-namespace {
 
 // The runs of set bits among the first `size` (at most 255) of a set of positions, left
 // to right: found by their edges, the positions (up to the size) whose bit differs from
@@ -292,11 +127,214 @@ bool Append(WorkLine* out, const char* bytes, int n) {
 
 }  // namespace
 
+String255 Substitute(const table::TranslationString& from, const table::TranslationString& to,
+                     const String255& line, bool* cut) {
+  String255 result = line;
+  bool wasCut = false;
+  if (!from.empty()) {
+    WorkLine work, replaced;
+    LoadLine(line.view(), &work);
+    uint8_t at[kLineCapacity];
+    const int count = FindOccurrences(platform::BestPath(), work, from.view(), at);
+    if (count > 0) {
+      char padded[32] = {};
+      std::memcpy(padded, to.data(), static_cast<size_t>(to.size()));
+      wasCut = ReplaceOccurrences(work, at, count, from.size(), std::string_view(padded, static_cast<size_t>(to.size())), &replaced);
+      result.Assign(replaced.view());
+    }
+  }
+  if (cut) *cut = wasCut;
+  return result;
+}
+
+LineTranslator::LineTranslator(const table::TranslationTable& table, platform::Path path)
+    : table_(table), path_(path), mapApplier_(ByteMap::ApplierFor(path)) {
+  pieces_.resize(static_cast<size_t>(table.count));
+  for (int i = 0; i < table.count; ++i) {
+    Piece& piece = pieces_[static_cast<size_t>(i)];
+    std::memset(&piece, 0, sizeof piece);
+    std::memcpy(piece.from, table.from[i].data(), static_cast<size_t>(table.from[i].size()));
+    std::memcpy(piece.to, table.to[i].data(), static_cast<size_t>(table.to[i].size()));
+    piece.fromSize = static_cast<uint8_t>(table.from[i].size());
+    piece.toSize = static_cast<uint8_t>(table.to[i].size());
+  }
+  for (int i = 0; i < table.count; ++i) {
+    const table::TranslationString& from = table.from[i];
+    const table::TranslationString& to = table.to[i];
+    if (from.empty()) continue;  // occurs nowhere
+    if (IsByteToByteOrNothing(from, to)) {
+      if (stages_.empty() || stages_.back().kind != Stage::kMap) {
+        stages_.push_back({Stage::kMap, static_cast<int>(maps_.size())});
+        maps_.emplace_back();
+      }
+      maps_.back().Add(from.byte(0), to.view());
+      continue;
+    }
+    onlyMaps_ = false;
+    if (stages_.empty() || stages_.back().kind != Stage::kGroup) {
+      stages_.push_back({Stage::kGroup, i});
+    }
+    // A group holds consecutive translations, those with empty from-strings among them.
+    Stage& group = stages_.back();
+    group.count = i + 1 - group.index;
+  }
+  for (const ByteMap& map : maps_) ascii_ = ascii_ && map.asciiUnchanged();
+  for (Stage& stage : stages_) {
+    if (stage.kind != Stage::kGroup || stage.count < kMinSearchGroup) continue;
+    std::vector<std::string_view> froms;
+    for (int i = stage.index; i < stage.index + stage.count; ++i) froms.push_back(table.from[i].view());
+    MultiSearch search(path);
+    if (!search.Build(froms, kSearchBudget)) continue;
+    stage.search = static_cast<int>(searches_.size());
+    reaches_.resize(static_cast<size_t>(table.count));
+    for (int i = stage.index; i < stage.index + stage.count; ++i) {
+      const std::string_view to = table.to[i].view();
+      Reach& reach = reaches_[static_cast<size_t>(i)];
+      for (size_t k = 0; k < to.size(); ++k) {
+        if (!search.InSomeString(static_cast<unsigned char>(to[k]))) continue;
+        if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
+        reach.end = static_cast<int8_t>(k + 1);
+      }
+      Piece& piece = pieces_[static_cast<size_t>(i)];
+      piece.toApart = !to.empty() && reach.begin == reach.end;
+      piece.toBreaks = reach.end - reach.begin < static_cast<int>(to.size());
+    }
+    MakeMayFollow(stage);
+    searches_.push_back(std::move(search));
+  }
+  for (size_t n = 0; n < searches_.size(); ++n) {
+    memos_.emplace_back(kWordMemoBits, kWordMemoLeastHits);
+    partMemos_.emplace_back(kPartMemoBits);
+  }
+}
+
+// What occurs anew after a replacement holds a byte of the to-string put in, or, where
+// the to-string is empty, joins the bytes on its two sides.
+void LineTranslator::MakeMayFollow(const Stage& stage) {
+  mayFollow_.resize(static_cast<size_t>(table_.count));
+  std::vector<ByteSet> bytesOf(static_cast<size_t>(stage.count));
+  for (int k = 0; k < stage.count; ++k) AddAll(&bytesOf[static_cast<size_t>(k)], table_.from[stage.index + k].view());
+  for (int k = 0; k < stage.count; ++k) {
+    const std::string_view to = table_.to[stage.index + k].view();
+    ByteSet put = {};
+    AddAll(&put, to);
+    MultiSearch::Found& follow = mayFollow_[static_cast<size_t>(stage.index + k)];
+    for (int j = k + 1; j < stage.count; ++j) {
+      const ByteSet& from = bytesOf[static_cast<size_t>(j)];
+      const bool shares = ((from[0] & put[0]) | (from[1] & put[1]) | (from[2] & put[2]) | (from[3] & put[3])) != 0;
+      if (shares || (to.empty() && table_.from[stage.index + j].size() > 1)) {
+        follow[static_cast<size_t>(j >> 6)] |= uint64_t{1} << (j & 63);
+      }
+    }
+  }
+}
+
+void LineTranslator::AddMayFollow(int i, MultiSearch::Found* pending) const {
+  const MultiSearch::Found& follow = mayFollow_[static_cast<size_t>(i)];
+  for (size_t w = 0; w < pending->size(); ++w) (*pending)[w] |= follow[w];
+}
+
+bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
+  const Piece& piece = pieces_[static_cast<size_t>(i)];
+  if (piece.fromSize == piece.toSize) {
+    PutOverAll(lines->line->bytes, at, count, piece.to, piece.toSize);
+    return false;
+  }
+  const bool cut = ReplaceOccurrences(*lines->line, at, count, piece.fromSize, piece.To(), lines->spare);
+  std::swap(lines->line, lines->spare);
+  return cut;
+}
+
+template <Path kPath>
+bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
+  if (stage.search >= 0) return ApplySearchedGroup<kPath>(stage, lines);
+  // The bytes present are worked out once, and grown by each to-string put in, so a
+  // translation whose first byte is missing is skipped at once.
+  ByteSet present = {};
+  AddAll(&present, lines->line->view());
+  bool cut = false;
+  uint8_t at[kLineCapacity];
+  for (int i = stage.index; i < stage.index + stage.count; ++i) {
+    const table::TranslationString& from = table_.from[i];
+    if (from.empty() || !Contains(present, from.byte(0))) continue;
+    const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+    if (count == 0) continue;
+    cut |= ApplyTranslation(i, at, count, lines);
+    AddAll(&present, table_.to[i].view());
+  }
+  return cut;
+}
+
+// Only the translations that occur change the line. `pending` holds every later
+// translation that occurs in the line as it stands, and perhaps some that no longer do:
+// at first all that occur in it. Text that a replacement leaves as it was holds only
+// occurrences that were there before, so what occurs anew overlaps a to-string put in
+// (where it holds bytes of from-strings), or joins the two sides of a from-string taken
+// out. Where the replacements were few, only around them is the line searched again;
+// where they were many, the translations that may occur anew are taken as pending, and
+// the line is searched again whole once the tests that found nothing have cost as much.
+template <Path kPath>
+bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
+                                  int* longest) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const int span = 2 * static_cast<int>(search.longest());
+  bool cut = false;
+  int wasted = 0;  // by the tests that found nothing since the last replacement
+  uint8_t at[kLineCapacity];
+  const size_t words = search.words();
+  for (size_t word = 0; word < words; ++word) {
+    while (pending[word] != 0) {
+      const int k = static_cast<int>(word * 64) + std::countr_zero(pending[word]);
+      const int i = stage.index + k;
+      const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
+      if (count > 0) {
+        wasted = 0;
+        cut |= ApplyTranslation(i, at, count, lines);
+        const WorkLine& line = *lines->line;
+        *longest = std::max(*longest, line.size);
+        if (count * (span + pieces_[static_cast<size_t>(i)].toSize) <= line.size) {
+          CollectAround(search, i, at, count, line, &pending);
+        } else {
+          AddMayFollow(i, &pending);
+        }
+      } else if ((wasted += FindCost(lines->line->size)) >= SearchCost(lines->line->size)) {
+        pending = {};
+        search.Collect(lines->line->view(), &pending);
+        wasted = 0;
+      }
+      // This translation and those before it are done.
+      pending[word] &= ~((uint64_t{2} << (k & 63)) - 1);
+    }
+  }
+  return cut;
+}
+
+void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
+                                   const WorkLine& line, MultiSearch::Found* pending) const {
+  const int toSize = table_.to[i].size();
+  const int growth = toSize - table_.from[i].size();
+  const Reach reach = reaches_[static_cast<size_t>(i)];
+  if (toSize > 0 && reach.begin == reach.end) return;
+  for (int n = 0; n < count; ++n) {
+    const int put = at[n] + n * growth;  // where the to-string stands now
+    if (put >= line.size) break;         // beyond the cut
+    if (toSize > 0) {
+      search.CollectOverlapping(line.view(), put + reach.begin, std::min(put + reach.end, line.size), pending);
+    } else if (put > 0) {
+      search.CollectOverlapping(line.view(), put - 1, put + 1, pending);
+    }
+  }
+}
+
 // Translates the `size` bytes at `text` (in storage with a WorkLine's room behind), in
 // which exactly the translations of `pending` occur of those still to come, and appends
 // the result to `out`. A replacement that puts in bytes that no from-string holds
 // splits the text into pieces which no later match crosses, so each piece is searched
-// and translated on its own, and a piece where nothing more occurs is only copied.
+// and translated on its own, and a piece where nothing more occurs is only copied. Where
+// the text stays one piece, the translations that may occur anew around what was put in
+// are taken as pending, and the text is searched again only once the tests that found
+// nothing have cost as much as that search: where every translation occurs, as with
+// text made of the bytes of the from-strings, no search would spare a test.
 // Returns the longest the text got on the way (once it has fallen apart, the longest of
 // its pieces summed up); more than 255 when a replacement cut it or the result does not
 // fit in `out`, which is then left unfinished.
@@ -310,6 +348,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
   WorkLine* current = nullptr;  // until the first replacement, the text itself
   const char* bytes = text;
   int longest = size;
+  int wasted = 0;  // by the tests that found nothing since the last replacement
   uint8_t at[kLineCapacity];
   for (int word = 0; word < words;) {
     if (pending[static_cast<size_t>(word)] == 0) {
@@ -321,7 +360,16 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     bits &= bits - 1;
     const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
     const int count = FindOccurrences<kPath>(bytes, size, piece.From(), at);
-    if (count == 0) continue;
+    if (count == 0) {
+      if ((wasted += FindCost(size)) >= SearchCost(size)) {
+        pending = {};
+        search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
+        KeepAfter(k, &pending);
+        wasted = 0;
+      }
+      continue;
+    }
+    wasted = 0;
     if (piece.toApart) {
       // The stretches between the occurrences are the pieces, as they were.
       int whole = 0;
@@ -349,7 +397,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
       return std::max(longest, whole);
     }
     if (current != nullptr && piece.fromSize == piece.toSize) {
-      for (int n = 0; n < count; ++n) PutOver(current->bytes + at[n], piece.to, piece.toSize);
+      PutOverAll(current->bytes, at, count, piece.to, piece.toSize);
     } else {
       WorkLine* next = current == &buffers[0] ? &buffers[1] : &buffers[0];
       if (ReplaceOccurrences(bytes, size, at, count, piece.fromSize, piece.To(), next)) return kLineCapacity + 1;
@@ -358,16 +406,18 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
       size = current->size;
       longest = std::max(longest, size);
     }
+    if (!piece.toBreaks) {
+      // Still one piece: what it put in holds only bytes of from-strings.
+      AddMayFollow(stage.index + k, &pending);
+      continue;
+    }
     uint64_t inWord[4] = {};
     MarkWords<kPath>(search, bytes, size, inWord);
     Runs runs(inWord, size);
     int begin = 0, end = 0;
     const bool any = runs.Next(&begin, &end);
     if (any && begin == 0 && end == size) {
-      // Still one piece: searched again whole.
-      pending = {};
-      search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
-      KeepAfter(k, &pending);
+      AddMayFollow(stage.index + k, &pending);
       continue;
     }
     int whole = 0;   // the longest of the pieces and what lies between them, summed up

@@ -64,6 +64,8 @@ class LineTranslator {
     WorkLine* spare;
   };
 
+  void MakeMayFollow(const Stage& stage);
+  void AddMayFollow(int i, MultiSearch::Found* pending) const;
   bool ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const;
   void ApplyMap(const ByteMap& map, Lines* lines) const;
   template <platform::Path kPath>
@@ -92,6 +94,9 @@ class LineTranslator {
     // Not empty, and no from-string of its run holds a byte of it: what it is put in
     // falls apart there.
     bool toApart;
+    // It holds a byte that no from-string of its run holds: what it is put in may fall
+    // apart there.
+    bool toBreaks;
     std::string_view From() const { return std::string_view(from, fromSize); }
     std::string_view To() const { return std::string_view(to, toSize); }
   };
@@ -104,6 +109,9 @@ class LineTranslator {
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
   std::vector<Reach> reaches_;  // per translation of a searched run
+  // Per translation of a searched run, the later ones of its run that may occur anew
+  // where it puts in its to-string.
+  std::vector<MultiSearch::Found> mayFollow_;
   // Per searched run, its recent words of more than 8 bytes: a translator is used by one
   // thread at a time.
   mutable std::vector<WordMemo> memos_;
