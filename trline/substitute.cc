@@ -504,20 +504,22 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
 }
 
 // A text translated on its own, its course kept in one piece: as TranslatePiece, with
-// what each state of the course showed at its two ends gathered into *sides.
+// what each state of the course showed at its two ends added to *sides (which holds
+// those of the text).
 template <Path kPath>
 int LineTranslator::TranslateTraced(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
                                     WorkLine* out, uint8_t* sides) const {
   const PhraseWords& phrases = phraseWords_[static_cast<size_t>(stage.search)];
+  constexpr uint8_t kBoth = PhraseWords::kEndsLeft | PhraseWords::kBeginsRight;
   Course course(text, size);
   int wasted = 0;  // by the tests that found nothing since the last replacement
-  uint8_t shown = phrases.SidesOf(text, size);
+  uint8_t shown = *sides;
   uint8_t at[kLineCapacity];
   int count = 0;
   for (int k; (k = NextOccurring<kPath>(stage, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
     const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
     if (!course.Replace(at, count, piece.fromSize, piece.to, piece.toSize)) return kLineCapacity + 1;
-    shown |= phrases.SidesOf(course.bytes, course.size);
+    if (shown != kBoth) shown |= phrases.SidesOf(course.bytes, course.size);
     AddMayFollow(stage.index + k, &pending);
   }
   *sides = shown;
@@ -525,25 +527,15 @@ int LineTranslator::TranslateTraced(const Stage& stage, const char* text, int si
   return course.longest;
 }
 
-// A word of the line, or words that a phrase could join, translated on its own, or
-// looked up where it was seen lately; the result stands in the memo or in `scratch`.
+// A word of the line, or words that a phrase could join, translated on its own, the
+// result in `scratch` (or the unit itself where nothing occurs in it), with the sides
+// that its course showed.
 template <Path kPath>
-[[gnu::always_inline]] inline MemoResult LineTranslator::TranslateUnit(const Stage& stage, std::string_view unit,
-                                                                       WorkLine* scratch) const {
-  // Kept apart from the words of the other paths, whose sides are not gathered.
-  constexpr uint32_t kTraced = 1 << 23;
-  WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
-  PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
+MemoResult LineTranslator::TranslateUnit(const Stage& stage, std::string_view unit, WorkLine* scratch) const {
   const int size = static_cast<int>(unit.size());
-  const bool isShort = size <= PartMemo::kMaxWord;
-  const bool remembered = isShort ? shortMemo.InUse(size) : memo.InUse(size);
-  MemoResult result;
-  if (remembered && (isShort ? shortMemo.Find(unit, &result, kTraced) : memo.Find(unit, &result, kTraced))) {
-    return result;
-  }
   MultiSearch::Found found = {};
   searches_[static_cast<size_t>(stage.search)].Collect(unit, &found);
-  result = {unit, size, true, phraseWords_[static_cast<size_t>(stage.search)].SidesOf(unit.data(), size)};
+  MemoResult result = {unit, size, true, phraseWords_[static_cast<size_t>(stage.search)].SidesOf(unit.data(), size)};
   if (found != MultiSearch::Found{}) {
     scratch->size = 0;
     result.longest = TranslateTraced<kPath>(stage, unit.data(), size, found, scratch, &result.sides);
@@ -551,7 +543,6 @@ template <Path kPath>
     result.bytes = scratch->view();
     result.unchanged = result.bytes == unit;
   }
-  if (remembered) isShort ? shortMemo.Keep(unit, result, kTraced) : memo.Keep(unit, result, kTraced);
   return result;
 }
 
@@ -571,6 +562,23 @@ bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
   MarkWords<kPath>(phrases.words(), line.bytes, line.size, inWord);
   WorkLine& out = *lines->spare;
   WorkLine scratch;
+  WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
+  // A unit seen lately is looked up, kept apart from the words of the other paths, whose
+  // sides are not gathered.
+  constexpr uint32_t kTraced = 1 << 23;
+  auto translate = [&](std::string_view text) __attribute__((always_inline)) {
+    const int size = static_cast<int>(text.size());
+    const bool isShort = size <= PartMemo::kMaxWord;
+    const bool remembered = isShort ? shortMemo.InUse(size) : memo.InUse(size);
+    MemoResult result;
+    if (remembered && (isShort ? shortMemo.Find(text, &result, kTraced) : memo.Find(text, &result, kTraced))) {
+      return result;
+    }
+    result = TranslateUnit<kPath>(stage, text, &scratch);
+    if (remembered) isShort ? shortMemo.Keep(text, result, kTraced) : memo.Keep(text, result, kTraced);
+    return result;
+  };
   // The units that a unit after them may still join: each one ends with the part of a
   // phrase before a join, and stands a join alone after the one before it.
   struct Unit {
@@ -588,7 +596,7 @@ bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
     auto unitText = [&] {
       return std::string_view(line.bytes + unit.begin, static_cast<size_t>(unit.end - unit.begin));
     };
-    MemoResult result = TranslateUnit<kPath>(stage, unitText(), &scratch);
+    MemoResult result = translate(unitText());
     while (count > 0 && (result.sides & PhraseWords::kBeginsRight) && unit.begin - open[count - 1].end == 1 &&
            phrases.Joins(static_cast<unsigned char>(line.bytes[unit.begin - 1]))) {
       // The unit before is taken back, and translated again with this one.
@@ -600,7 +608,7 @@ bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
       bound -= before.growth;
       unit.begin = before.begin;
       if ((again += unit.end - unit.begin) > line.size) return ApplySearchedGroup<kPath>(stage, lines);
-      result = TranslateUnit<kPath>(stage, unitText(), &scratch);
+      result = translate(unitText());
     }
     unit.growth = result.longest - (unit.end - unit.begin);
     if ((bound += unit.growth) > kLineCapacity) return ApplySearchedGroup<kPath>(stage, lines);

@@ -15,19 +15,25 @@ void PartSet::Add(std::string_view part) {
     ones_.Add(bytes[0]);
     return;
   }
-  const unsigned key = KeyOf(atEnd_ ? bytes + part.size() - 2 : bytes);
-  twos_[key >> 6] |= uint64_t{1} << (key & 63);
-  const std::pair<unsigned, std::string> entry(key, part);
-  longer_.insert(std::upper_bound(longer_.begin(), longer_.end(), entry), entry);
+  Part entry = {};
+  entry.key = static_cast<uint16_t>(KeyOf(atEnd_ ? bytes + part.size() - 2 : bytes));
+  entry.size = static_cast<uint8_t>(std::min(part.size(), sizeof entry.bytes));
+  std::memcpy(entry.bytes, bytes, entry.size);
+  twos_[entry.key >> 6] |= uint64_t{1} << (entry.key & 63);
+  const unsigned bucket = BucketOf(entry.key);
+  longer_.insert(longer_.begin() + bucketStart_[bucket + 1], entry);
+  for (unsigned b = bucket + 1; b < bucketStart_.size(); ++b) ++bucketStart_[b];
 }
 
 bool PartSet::AtSideLonger(const unsigned char* text, int size, unsigned key) const {
-  const auto first = std::lower_bound(longer_.begin(), longer_.end(), key,
-                                      [](const auto& entry, unsigned k) { return entry.first < k; });
-  for (auto it = first; it != longer_.end() && it->first == key; ++it) {
-    const std::string& part = it->second;
-    const int n = static_cast<int>(part.size());
-    if (n <= size && std::memcmp(part.data(), atEnd_ ? text + size - n : text, part.size()) == 0) return true;
+  const unsigned bucket = BucketOf(key);
+  for (int n = bucketStart_[bucket]; n < bucketStart_[bucket + 1]; ++n) {
+    const Part& part = longer_[static_cast<size_t>(n)];
+    if (part.key != key || part.size > size) continue;
+    const unsigned char* at = atEnd_ ? text + size - part.size : text;
+    int p = 0;
+    while (p < part.size && at[p] == part.bytes[p]) ++p;
+    if (p == part.size) return true;
   }
   return false;
 }

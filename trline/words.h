@@ -122,7 +122,7 @@ class PartSet {
  public:
   /// A set of the parts found at the end of a text, or at its start.
   explicit PartSet(bool atEnd) : atEnd_(atEnd) {}
-  /// Adds a part (not empty).
+  /// Adds a part (1 to 25 bytes).
   void Add(std::string_view part);
   /// True when one of the parts stands at the text's side.
   bool AtSide(const unsigned char* text, int size) const {
@@ -134,13 +134,21 @@ class PartSet {
   }
 
  private:
+  struct Part {
+    uint16_t key;
+    uint8_t size;
+    unsigned char bytes[25];
+  };
   static unsigned KeyOf(const unsigned char* two) { return unsigned{two[0]} << 8 | two[1]; }
+  // The parts of a key stand together, those of the keys of one bucket in a row.
+  static unsigned BucketOf(unsigned key) { return (key * 40503u) >> 8 & 255; }
   bool AtSideLonger(const unsigned char* text, int size, unsigned key) const;
 
   bool atEnd_;
   ByteSet ones_;                                              // the parts of one byte
   std::vector<uint64_t> twos_ = std::vector<uint64_t>(1024);  // the keys of the longer ones
-  std::vector<std::pair<unsigned, std::string>> longer_;      // sorted by key
+  std::vector<Part> longer_;                                  // by bucket
+  std::array<uint16_t, 257> bucketStart_ = {};                // where each bucket begins
 };
 
 /// The words of a run of translations some of whose from-strings are phrases: they hold
