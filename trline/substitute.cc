@@ -59,7 +59,7 @@ struct Course {
   Course(const char* text, int n) : bytes(text), size(n), longest(n) {}
   /// Puts `to` in at the `count` occurrences of `fromSize` bytes at `at`; false when
   /// that cut the text.
-  bool Replace(const uint8_t* at, int count, int fromSize, const char* to, int toSize) {
+  [[gnu::always_inline]] bool Replace(const uint8_t* at, int count, int fromSize, const char* to, int toSize) {
     if (current != nullptr && fromSize == toSize) {
       PutOverAll(current->bytes, at, count, to, toSize);
       return true;
@@ -307,10 +307,12 @@ void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8
 // up in *wasted: once they have cost as much as a search, the text is searched again for
 // those still to come.
 template <Path kPath>
-[[gnu::always_inline]] inline int LineTranslator::NextOccurring(const Stage& stage, const char* bytes, int size, MultiSearch::Found* pending,
-                                  int* wasted, uint8_t* at, int* count) const {
-  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-  for (size_t word = 0; word < search.words();) {
+[[gnu::always_inline]] inline int LineTranslator::NextOccurring(const MultiSearch& search, const Piece* pieces,
+                                                                const char* bytes, int size,
+                                                                MultiSearch::Found* pending, int* wasted,
+                                                                uint8_t* at, int* count) const {
+  const size_t words = search.words();
+  for (size_t word = 0; word < words;) {
     uint64_t& bits = (*pending)[word];
     if (bits == 0) {
       ++word;
@@ -318,8 +320,7 @@ template <Path kPath>
     }
     const int k = static_cast<int>(word * 64) + std::countr_zero(bits);
     bits &= bits - 1;
-    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
-    *count = FindOccurrences<kPath>(bytes, size, piece.From(), at);
+    *count = FindOccurrences<kPath>(bytes, size, pieces[k].From(), at);
     if (*count > 0) {
       *wasted = 0;
       return k;
@@ -338,13 +339,15 @@ template <Path kPath>
 int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int size,
                                    MultiSearch::Found pending, WorkLine* out) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const WordBytes& wordBytes = wordBytes_[static_cast<size_t>(stage.search)];
+  const Piece* pieces = &pieces_[static_cast<size_t>(stage.index)];
   const int shortest = static_cast<int>(search.shortest());
   Course course(text, size);
   int wasted = 0;  // by the tests that found nothing since the last replacement
   uint8_t at[kLineCapacity];
   int count = 0;
-  for (int k; (k = NextOccurring<kPath>(stage, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
-    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
+  for (int k; (k = NextOccurring<kPath>(search, pieces, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
+    const Piece& piece = pieces[k];
     if (piece.toApart) {
       // The stretches between the occurrences are the pieces, as they were.
       const char* bytes = course.bytes;
@@ -381,7 +384,7 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
     const char* bytes = course.bytes;
     size = course.size;
     uint64_t inWord[4] = {};
-    MarkWords<kPath>(wordBytes_[static_cast<size_t>(stage.search)], bytes, size, inWord);
+    MarkWords<kPath>(wordBytes, bytes, size, inWord);
     Runs runs(inWord, size);
     int begin = 0, end = 0;
     const bool any = runs.Next(&begin, &end);
@@ -509,15 +512,17 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
 template <Path kPath>
 int LineTranslator::TranslateTraced(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
                                     WorkLine* out, uint8_t* sides) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
   const PhraseWords& phrases = phraseWords_[static_cast<size_t>(stage.search)];
+  const Piece* pieces = &pieces_[static_cast<size_t>(stage.index)];
   constexpr uint8_t kBoth = PhraseWords::kEndsLeft | PhraseWords::kBeginsRight;
   Course course(text, size);
   int wasted = 0;  // by the tests that found nothing since the last replacement
   uint8_t shown = *sides;
   uint8_t at[kLineCapacity];
   int count = 0;
-  for (int k; (k = NextOccurring<kPath>(stage, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
-    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
+  for (int k; (k = NextOccurring<kPath>(search, pieces, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
+    const Piece& piece = pieces[k];
     if (!course.Replace(at, count, piece.fromSize, piece.to, piece.toSize)) return kLineCapacity + 1;
     if (shown != kBoth) shown |= phrases.SidesOf(course.bytes, course.size);
     AddMayFollow(stage.index + k, &pending);

@@ -90,9 +90,6 @@ class LineTranslator {
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
                      const WorkLine& line, MultiSearch::Found* pending) const;
   template <platform::Path kPath>
-  int NextOccurring(const Stage& stage, const char* bytes, int size, MultiSearch::Found* pending, int* wasted,
-                    uint8_t* at, int* count) const;
-  template <platform::Path kPath>
   int TranslatePiece(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
                      WorkLine* out) const;
   template <platform::Path kPath>
@@ -114,6 +111,9 @@ class LineTranslator {
     std::string_view From() const { return std::string_view(from, fromSize); }
     std::string_view To() const { return std::string_view(to, toSize); }
   };
+  template <platform::Path kPath>
+  int NextOccurring(const MultiSearch& search, const Piece* pieces, const char* bytes, int size,
+                    MultiSearch::Found* pending, int* wasted, uint8_t* at, int* count) const;
 
   const table::TranslationTable& table_;
   std::vector<Piece> pieces_;
