@@ -82,6 +82,16 @@ struct Course {
   WorkLine* current = nullptr;
 };
 
+// Ends `out`, where `written` bytes stand, with the line's bytes from `copied` on; false,
+// leaving it, where nothing was put in it: no word changed (one that did ends past 0).
+bool EndWithRest(const WorkLine& line, int copied, int written, WorkLine* out) {
+  if (copied == 0) return false;
+  CopyWithRoom(out->bytes + written, line.bytes + copied, line.size - copied);
+  out->size = written + line.size - copied;
+  ClearBehind(out);
+  return true;
+}
+
 }  // namespace
 
 String255 Substitute(const table::TranslationString& from, const table::TranslationString& to,
@@ -498,11 +508,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
     written += static_cast<int>(result.bytes.size());
     copied = end;
   }
-  if (copied == 0) return false;  // no word changed: one that did ends past 0
-  CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
-  out.size = written + line.size - copied;
-  ClearBehind(&out);
-  std::swap(lines->line, lines->spare);
+  if (EndWithRest(line, copied, written, &out)) std::swap(lines->line, lines->spare);
   return false;
 }
 
@@ -633,11 +639,7 @@ bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
       count = 0;
     }
   }
-  if (copied == 0) return false;  // no unit changed: one that did ends past 0
-  CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
-  out.size = written + line.size - copied;
-  ClearBehind(&out);
-  std::swap(lines->line, lines->spare);
+  if (EndWithRest(line, copied, written, &out)) std::swap(lines->line, lines->spare);
   return false;
 }
 
