@@ -563,8 +563,9 @@ MemoResult LineTranslator::TranslateUnit(const Stage& stage, std::string_view un
 // its end and the other the part after one at its start, with a join alone between
 // them. Those are translated together, as one unit, which may then join the unit
 // before it in the same way; the unit before a join that no phrase can cross is put
-// in the line. Where units grow long or the line could pass 255 characters, it is
-// translated as ApplySearchedGroup does.
+// in the line. Where the units translated again come to more bytes than the line, or
+// the line could pass 255 characters on the way, it is translated as ApplySearchedGroup
+// does.
 template <Path kPath>
 bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
   const PhraseWords& phrases = phraseWords_[static_cast<size_t>(stage.search)];
