@@ -9,6 +9,7 @@
 #include <map>
 
 #include "bench/files.h"
+#include "bench/table_files.h"
 #include "bench/text.h"
 
 namespace bench {
@@ -17,67 +18,19 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr const char* kGeneratorVersion = "xlt text 1";
 
-enum class Kind { kWords, kWordsLf, kDense, kPieces };
+enum class Kind { kWords, kWordsLf, kDense, kPieces, kPhrases, kWords25, kDistinct, kRuns248, kRuns100 };
+
+// The tables of the jobs whose translations occur everywhere: 512 of them, each the
+// pair's first or second in turn.
+Translations InTurn(const std::string& from1, const std::string& to1, const std::string& from2,
+                    const std::string& to2) {
+  Translations table;
+  for (int i = 0; i < 512; ++i) table.emplace_back(i % 2 ? from2 : from1, i % 2 ? to2 : to1);
+  return table;
+}
 
 std::string FileName(const char* prefix, double mib, const std::string& suffix = "") {
   return std::string(prefix) + Fixed(mib, mib == std::floor(mib) ? 0 : 1) + suffix + ".txt";
-}
-
-// A table row of codes; an empty string is -1.
-std::string Row(std::string_view bytes) {
-  if (bytes.empty()) return "-1\r\n";
-  std::string row;
-  for (unsigned char c : bytes) {
-    if (!row.empty()) row += ' ';
-    row += std::to_string(c);
-  }
-  return row + "\r\n";
-}
-
-void WriteTable(const std::string& dir, const std::string& name, const std::string& title,
-                const Translations& table) {
-  std::string text = "! " + title + "\r\n";
-  for (const auto& [from, to] : table) text += Row(from) + Row(to);
-  WriteFile(Path(dir, name), text);
-}
-
-void WriteSedScript(const std::string& dir, const std::string& name, const Translations& table) {
-  std::string script;
-  for (const auto& [from, to] : table) script += "s/" + from + "/" + to + "/g\n";
-  WriteFile(Path(dir, name), script);
-}
-
-// The translations of a table file as xltgen writes it: rows of decimal codes, -1 for
-// nothing, "!" starting a comment.
-Translations ReadTable(const std::string& path) {
-  const std::string text = ReadFile(path);
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string row = text.substr(start, end - start);
-    start = end + 1;
-    row = row.substr(0, row.find('!'));
-    std::string codes;
-    bool any = false;
-    for (size_t i = 0; i < row.size();) {
-      if (row[i] == ' ' || row[i] == '\t' || row[i] == '\r' || row[i] == ',') {
-        ++i;
-        continue;
-      }
-      size_t used = 0;
-      const int code = std::stoi(row.substr(i), &used);
-      if (code >= 0) codes += static_cast<char>(code);
-      any = true;
-      i += used;
-    }
-    if (any) rows.push_back(codes);
-  }
-  if (rows.size() % 2) Fail(path + " has an unpaired row");
-  Translations table;
-  for (size_t i = 0; i < rows.size(); i += 2) table.emplace_back(rows[i], rows[i + 1]);
-  return table;
 }
 
 // A table that xltgen writes, for the programs and the character sets its arguments name.
@@ -108,6 +61,11 @@ void WriteTables(const Options& options) {
   const Translations pieces = Pieces512();
   WriteTable(dir, "p512.xlt", "512 pieces of two and three letters", pieces);
   WriteSedScript(dir, "p512.sed", pieces);
+  WriteTable(dir, "g512.xlt", "512 words and phrases to capitals", Phrases512());
+  WriteTable(dir, "aa512.xlt", "512 times aa to aa", InTurn("aa", "aa", "aa", "aa"));
+  WriteTable(dir, "ab512.xlt", "512 times ab to ab", InTurn("ab", "ab", "ab", "ab"));
+  WriteTable(dir, "swap512.xlt", "aa to bb and bb to aa in turn", InTurn("aa", "bb", "bb", "aa"));
+  WriteTable(dir, "grow512.xlt", "a to ab and ab to a in turn", InTurn("a", "ab", "ab", "a"));
 }
 
 // Our program on a file pair: trline and trbyte take names relative to the directory.
@@ -305,6 +263,11 @@ Inputs InputsOf(const Options& options, double mib, bool ownSizes) {
   inputs.words512 = ownSizes ? FileName("w", options.words512MiB) : inputs.words;
   inputs.dense = FileName("d", mib, "-" + Fixed(options.densityPercent, 1));
   inputs.pieces = FileName("p", ownSizes ? options.piecesMiB : mib);
+  inputs.phrases = FileName("g", options.words512MiB);
+  inputs.words25 = FileName("a", options.everywhereMiB, "w25");
+  inputs.distinct = FileName("a", options.everywhereMiB, "ab");
+  inputs.runs248 = FileName("a", options.everywhereMiB, "r248");
+  inputs.runs100 = FileName("a", options.everywhereMiB, "r100");
   return inputs;
 }
 
@@ -314,7 +277,9 @@ void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
     const std::string path = Path(options.dataDir, name);
     const std::string stamp = path + ".stamp";
     static const std::map<Kind, const char*> kRecipes = {
-        {Kind::kWords, " crlf "}, {Kind::kWordsLf, " lf "}, {Kind::kDense, " dense "}, {Kind::kPieces, " pieces "}};
+        {Kind::kWords, " crlf "},       {Kind::kWordsLf, " lf "},          {Kind::kDense, " dense "},
+        {Kind::kPieces, " pieces "},    {Kind::kPhrases, " phrases "},     {Kind::kWords25, " words25 "},
+        {Kind::kDistinct, " distinct "}, {Kind::kRuns248, " runs248 "},    {Kind::kRuns100, " runs100 "}};
     std::string recipe = std::string(kGeneratorVersion) + kRecipes.at(kind) + Fixed(mib, 3);
     if (kind == Kind::kDense) recipe += " " + Fixed(options.densityPercent, 2);
     recipe += "\n";
@@ -336,6 +301,27 @@ void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
       case Kind::kPieces:
         GeneratePieceText(path, bytes, 0x91ECE5 + size);
         break;
+      case Kind::kPhrases: {
+        const Translations table = Phrases512();
+        Translations phrases;
+        for (const auto& translation : table) {
+          if (translation.first.find(' ') != std::string::npos) phrases.push_back(translation);
+        }
+        GenerateText(path, bytes, 0x9A5E + size, true, &phrases);
+        break;
+      }
+      case Kind::kWords25:
+        GenerateLetterText(path, bytes, 0, 9, 25, "a");
+        break;
+      case Kind::kDistinct:
+        GenerateLetterText(path, bytes, 0xAB24 + size, 9, 24, "ab");
+        break;
+      case Kind::kRuns248:
+        GenerateLetterText(path, bytes, 0, 1, 248, "a");
+        break;
+      case Kind::kRuns100:
+        GenerateLetterText(path, bytes, 0, 1, 100, "a");
+        break;
     }
     WriteFile(stamp, recipe);
   };
@@ -348,6 +334,13 @@ void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
     ensure(inputs.dense, Kind::kDense, mibOf(inputs.dense));
     ensure(inputs.pieces, Kind::kPieces, mibOf(inputs.pieces));
   }
+  // The inputs of the jobs that keep their sizes at every --size.
+  const Inputs& first = sizes.front();
+  ensure(first.phrases, Kind::kPhrases, mibOf(first.phrases));
+  ensure(first.words25, Kind::kWords25, mibOf(first.words25));
+  ensure(first.distinct, Kind::kDistinct, mibOf(first.distinct));
+  ensure(first.runs248, Kind::kRuns248, mibOf(first.runs248));
+  ensure(first.runs100, Kind::kRuns100, mibOf(first.runs100));
   EnsureSmallFiles(options, sizes.front().words);
   WriteTables(options);
 }
@@ -495,6 +488,55 @@ std::vector<Job> MakeJobs(const Options& options, const Inputs& inputs) {
                     OverSmallFiles("dos2unix -q", {"dos2unix", "-q"}, "many-dos2unix", Role::kPeer)};
     job.targets = {{Target::kAtMost, 1, 2}};
     job.check = [](const std::string& dir) { return SameSmallFiles(dir, "many-xlt", "many-dos2unix"); };
+    job.scales = false;
+    jobs.push_back(job);
+  }
+  const std::string plain = options.binDir + "/xlt_plain_lines";
+  {
+    const std::string& text = inputs.phrases;
+    Job job{"phrases512", "512 translations, a tenth of them phrases, against the words alone", text, {}, {}, {}};
+    Command words = Ours(options, "trline", text, "o-words.txt", "w512.xlt");
+    words.label += " (the words alone)";
+    words.role = Role::kPeer;
+    job.commands = {Ours(options, "trline", text, "o-trline.txt", "g512.xlt"), words,
+                    Filter("xlt_plain_lines g512.xlt", {plain, "g512.xlt"}, text, "o-plain.txt", true),
+                    DdBlocks(text, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 1, 1.25}};
+    // The phrases occur at their turn: the output holds what most of them become (unless
+    // a later translation changed that too).
+    job.check = [](const std::string& dir) {
+      int phrases = 0, shown = 0;
+      for (const auto& [from, to] : Phrases512()) {
+        if (from.find(' ') == std::string::npos) continue;
+        ++phrases;
+        shown += Holds(dir, "o-trline.txt", to, 100).empty();
+      }
+      if (2 * shown < phrases) return std::to_string(shown) + " of " + std::to_string(phrases) + " phrases shown";
+      return std::string();
+    };
+    job.scales = false;
+    jobs.push_back(job);
+  }
+  // The tables whose translations occur everywhere, against the plain algorithm.
+  struct Everywhere {
+    const char* name;
+    const char* title;
+    const std::string& input;
+    const char* table;
+  } everywhere[] = {
+      {"everywhere-words25", "512 x aa -> aa, words of 25 a (longer than the memo takes)", inputs.words25, "aa512.xlt"},
+      {"everywhere-distinct", "512 x ab -> ab, words of 24 a and b at random (each one new)", inputs.distinct,
+       "ab512.xlt"},
+      {"everywhere-lines", "aa -> bb and bb -> aa in turn, 512, lines of 248 a", inputs.runs248, "swap512.xlt"},
+      {"everywhere-grow", "a -> ab and ab -> a in turn, 512, lines of 100 a", inputs.runs100, "grow512.xlt"},
+  };
+  for (const Everywhere& each : everywhere) {
+    Job job{each.name, each.title, each.input, {}, {}, {}};
+    job.commands = {Ours(options, "trline", each.input, "o-trline.txt", each.table),
+                    Filter(std::string("xlt_plain_lines ") + each.table, {plain, each.table}, each.input,
+                           "o-plain.txt", true),
+                    DdBlocks(each.input, "o-dd.txt")};
+    job.targets = {{Target::kAtMost, 1, 1.0}};
     job.scales = false;
     jobs.push_back(job);
   }

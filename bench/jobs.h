@@ -40,6 +40,11 @@ struct Inputs {
   std::string words512;   // the input of the 512-word job
   std::string dense;      // dense code page text
   std::string pieces;     // the input of the 512-piece job
+  std::string phrases;    // the input of the phrase job: words and phrases of the glossary
+  std::string words25;    // lines of words of 25 a
+  std::string distinct;   // lines of words of 24 letters a and b at random
+  std::string runs248;    // lines of 248 a
+  std::string runs100;    // lines of 100 a
 };
 
 /// The inputs of the jobs: the large ones of `mib`, those of the two 512 jobs of their

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   if (options.chart) return DrawCharts(options);
   // Bytes are bytes for sed and tr, and the programs' messages stay as they are.
   setenv("LC_ALL", "C", 1);
-  for (const char* program : {"trline", "trbyte", "trpipe", "xltgen", "xlt"}) {
+  for (const char* program : {"trline", "trbyte", "trpipe", "xltgen", "xlt", "xlt_plain_lines"}) {
     if (access((options.binDir + "/" + program).c_str(), X_OK) != 0) {
       Fail(std::string("no ") + program + " in " + options.binDir + " (use --bin)");
     }

@@ -14,19 +14,24 @@ namespace {
 
 void Usage() {
   std::puts(
-      "usage: xlt_bench [--size MIB] [--words512-size MIB] [--pieces-size MIB] [--density PERCENT]\n"
-      "                 [--rounds N] [--dir DIR] [--bin DIR] [--only JOB,JOB...]\n"
+      "usage: xlt_bench [--size MIB] [--words512-size MIB] [--pieces-size MIB] [--everywhere-size MIB]\n"
+      "                 [--density PERCENT] [--rounds N] [--dir DIR] [--bin DIR] [--only JOB,JOB...]\n"
       "                 [--growth] [--hyperfine] [--chart [--chart-dir DIR]]\n"
       "  --size MIB           size of the large inputs (default 256)\n"
-      "  --words512-size MIB  size of the input of the words512 job (default 16)\n"
+      "  --words512-size MIB  size of the inputs of the words512 and phrases512 jobs (default 16)\n"
       "  --pieces-size MIB    size of the input of the pieces512 job (default 8)\n"
+      "  --everywhere-size MIB\n"
+      "                       size of the inputs of the everywhere-* jobs (default 2)\n"
       "  --density PERCENT    bytes from 128 up in the dense code page text (default 6)\n"
       "  --rounds N           timed rounds per command (default 5)\n"
       "  --dir DIR            data directory (default: bench-data beside the binary)\n"
-      "  --bin DIR            directory of trline, trbyte, trpipe, xltgen, xlt (default: the binary's)\n"
+      "  --bin DIR            directory of trline, trbyte, trpipe, xltgen, xlt, xlt_plain_lines\n"
+      "                       (default: the binary's)\n"
       "  --only JOBS          lf-crlf, fox-wolf, cp437-utf8, one-byte, cp437-latin1, words512,\n"
       "                       dense-utf8, dense-latin1, pieces512, xlt-utf8, xlt-latin1-c,\n"
-      "                       xlt-lf-crlf, xlt-words512, xlt-in-place\n"
+      "                       xlt-lf-crlf, xlt-words512, xlt-in-place, phrases512,\n"
+      "                       everywhere-words25, everywhere-distinct, everywhere-lines,\n"
+      "                       everywhere-grow\n"
       "  --growth             our programs at 1/16, 1/4 and all of --size: linear time,\n"
       "                       flat memory\n"
       "  --hyperfine          also time each job with hyperfine, as a second opinion\n"
@@ -67,6 +72,8 @@ Options ParseOptions(int argc, char** argv) {
       options.words512MiB = std::atof(value().c_str());
     } else if (arg == "--pieces-size") {
       options.piecesMiB = std::atof(value().c_str());
+    } else if (arg == "--everywhere-size") {
+      options.everywhereMiB = std::atof(value().c_str());
     } else if (arg == "--density") {
       options.densityPercent = std::atof(value().c_str());
     } else if (arg == "--rounds") {
@@ -99,7 +106,8 @@ Options ParseOptions(int argc, char** argv) {
       Fail("unknown option " + arg);
     }
   }
-  if (options.sizeMiB <= 0 || options.words512MiB <= 0 || options.piecesMiB <= 0 || options.rounds < 1) {
+  if (options.sizeMiB <= 0 || options.words512MiB <= 0 || options.piecesMiB <= 0 || options.everywhereMiB <= 0 ||
+      options.rounds < 1) {
     Fail("sizes and rounds must be positive");
   }
   if (options.densityPercent <= 0 || options.densityPercent >= 50) Fail("the density is a percentage below 50");

@@ -10,6 +10,7 @@ struct Options {
   double sizeMiB = 256;        // the large inputs
   double words512MiB = 16;     // the input of the 512-word job (sed is slow there)
   double piecesMiB = 8;        // the input of the 512-piece job (sed is slower still)
+  double everywhereMiB = 2;    // the inputs of the jobs whose translations occur everywhere
   double densityPercent = 6;   // of the bytes from 128 up in the dense code page text
   int rounds = 5;
   std::string dataDir;         // generated inputs, tables, outputs and recorded figures

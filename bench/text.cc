@@ -200,7 +200,7 @@ const Vocabulary& TheVocabulary() {
 
 // The second word of every line never follows a sentence end, so that the 512-word job
 // touches every line.
-void GenerateText(const std::string& path, uint64_t bytes, uint64_t seed, bool crlf) {
+void GenerateText(const std::string& path, uint64_t bytes, uint64_t seed, bool crlf, const Translations* phrases) {
   const Vocabulary& vocabulary = TheVocabulary();
   Random random(seed);
   TextFile file(path);
@@ -220,6 +220,8 @@ void GenerateText(const std::string& path, uint64_t bytes, uint64_t seed, bool c
         do rank = vocabulary.Sample(random);
         while (!vocabulary.isTableWord[rank]);
         token = vocabulary.words[rank];
+      } else if (phrases && k > 1 && random.Unit() < 1.0 / 30) {
+        token = (*phrases)[random.Below(phrases->size())].first;
       } else if (k > 1 && kind < 0.02) {
         token = std::to_string(random.Below(kind < 0.01 ? 100 : 10000));
       } else if (k > 1 && kind < 0.024) {
@@ -284,6 +286,60 @@ Translations Words512() {
     table.emplace_back(from, to);
   }
   return table;
+}
+
+Translations Phrases512() {
+  const Vocabulary& vocabulary = TheVocabulary();
+  Translations table = Words512();
+  // The words of a phrase: lower-case ones of the text whose own translations come
+  // later, or none.
+  std::vector<std::string> lower;
+  for (const std::string& word : vocabulary.words) {
+    if (word.size() >= 2 && IsLowerAscii(word)) lower.push_back(word);
+  }
+  Random random(0x9A5E5512);
+  for (size_t i = 9; i < table.size(); i += 10) {
+    const size_t words = i % 20 == 9 ? 2 : 3;
+    std::string from, to;
+    for (int attempt = 0; from.empty() || attempt < 1000; ++attempt) {
+      std::string phrase, capitals;
+      for (size_t w = 0; w < words; ++w) {
+        const std::string& word = lower[i + 1 + random.Below(lower.size() - i - 1)];
+        if (w > 0) {
+          phrase += ' ';
+          capitals += ' ';
+        }
+        phrase += word;
+        capitals += static_cast<char>(word[0] - 32) + word.substr(1);
+      }
+      // Only a phrase that the translations before it leave alone ever occurs at its turn;
+      // a table holds strings of up to 25 characters.
+      if (phrase.size() > 25) continue;
+      bool untouched = true;
+      for (size_t j = 0; j < i && untouched; ++j) untouched = phrase.find(table[j].first) == std::string::npos;
+      if (untouched || attempt >= 999) {
+        from = phrase;
+        to = capitals;
+        if (untouched) break;
+      }
+    }
+    table[i] = {from, to};
+  }
+  return table;
+}
+
+void GenerateLetterText(const std::string& path, uint64_t bytes, uint64_t seed, int words, int letters,
+                        const std::string& alphabet) {
+  Random random(seed);
+  TextFile file(path);
+  while (file.written() < bytes) {
+    std::string line;
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) line += ' ';
+      for (int i = 0; i < letters; ++i) line += alphabet[alphabet.size() == 1 ? 0 : random.Below(alphabet.size())];
+    }
+    file.Add(line + "\r\n");
+  }
 }
 
 namespace {

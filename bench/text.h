@@ -33,12 +33,24 @@ using Translations = std::vector<std::pair<std::string, std::string>>;
 
 /// Text of at least `bytes` bytes: lines of 20 to 120 bytes with their line end,
 /// sentences of words, punctuation, numbers, accented letters and the odd symbol. The
-/// second word of every line is a word of the 512-word table.
-void GenerateText(const std::string& path, uint64_t bytes, uint64_t seed, bool crlf);
+/// second word of every line is a word of the 512-word table. Where `phrases` is given,
+/// one word in thirty after the second is one of its from-strings instead.
+void GenerateText(const std::string& path, uint64_t bytes, uint64_t seed, bool crlf,
+                  const Translations* phrases = nullptr);
 
 /// The 512 most frequent lower-case words of the text, each to a form with capitals, in
 /// the order of their frequency.
 Translations Words512();
+
+/// The 512-word table with every tenth translation a phrase instead: two or three words
+/// of the text, each to a form with a capital, where no translation before it changes
+/// them.
+Translations Phrases512();
+
+/// Lines of `words` words of `letters` letters, a blank between, CR LF ended: each word
+/// of `alphabet` at random, or all of them of its first letter where it has one.
+void GenerateLetterText(const std::string& path, uint64_t bytes, uint64_t seed, int words, int letters,
+                        const std::string& alphabet);
 
 /// Code page 437 text with `percent` of its bytes from 128 up: accented words, and box
 /// drawing (rules of line characters, table rows between bars); lines of 20 to 120

@@ -127,13 +127,21 @@ int FindOccurrences(const char* bytes, int size, std::string_view what, uint8_t*
   int count = 0;
   int next = 0;  // where the next occurrence may begin
   for (int word = 0; word <= last >> 6; ++word) {
-    for (uint64_t bits = candidates[word]; bits != 0; bits &= bits - 1) {
+    uint64_t bits = candidates[word];
+    // The candidates inside an occurrence are passed over at once: where the string
+    // overlaps itself (aa in a run of a), every position is one.
+    if (const int inside = next - word * 64; inside > 0) bits = inside >= 64 ? 0 : bits & ~uint64_t{0} << inside;
+    while (bits != 0) {
       const int p = word * 64 + std::countr_zero(bits);
-      if (p < next) continue;
       // The first, second and last bytes are compared; the ones between are left.
-      if (m > 3 && std::memcmp(bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) continue;
+      if (m > 3 && std::memcmp(bytes + p + 2, what.data() + 2, static_cast<size_t>(m - 3)) != 0) {
+        bits &= bits - 1;
+        continue;
+      }
       at[count++] = static_cast<uint8_t>(p);
       next = p + m;
+      const int past = next - word * 64;
+      bits = past >= 64 ? 0 : bits & ~uint64_t{0} << past;
     }
   }
   return count;

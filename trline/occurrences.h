@@ -82,6 +82,15 @@ inline void PutOver(char* to, const char* from, int n) {
   platform::Store16(to, (kept & ~mask) | (over & mask));
 }
 
+/// Puts the n bytes (at most 25) of `from` over the line at each of `count` positions,
+/// leaving the bytes between them as they were. One is put by PutOver; of several, each
+/// is moved in exactly n bytes, as a 16-byte move would be read back by the next one
+/// where they lie close.
+inline void PutOverAll(char* line, const uint8_t* at, int count, const char* from, int n) {
+  if (count == 1) return PutOver(line + at[0], from, n);
+  for (int k = 0; k < count; ++k) CopyBytes(line + at[k], from, n);
+}
+
 /// Sets the 64 bytes behind the line.
 inline void ClearBehind(WorkLine* work) {
   char* behind = work->bytes + work->size;

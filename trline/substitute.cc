@@ -18,8 +18,6 @@ using platform::String255;
 constexpr int kMinSearchGroup = 8;
 // The most that one automaton's tables may take.
 constexpr size_t kSearchBudget = 1 << 20;
-// A range of byte values narrower than this is found sixteen bytes at a time.
-constexpr int kNarrowRange = 48;
 // The memo of words holds 2^(this + 1) of them, and rests for the words of a size where
 // fewer than this percent of them come again: a word missed costs its lookup and its
 // keeping on top of its translation, and with the pieces of words remembered on their
@@ -29,19 +27,69 @@ constexpr uint32_t kWordMemoLeastHits = 50;
 // The memo of pieces of words holds 2^(this + 1) of them, two to a cache line, and rests
 // for the pieces of a size where fewer than a quarter come again.
 constexpr int kPartMemoBits = 12;
-// A line of this length or less is searched again whole after a replacement.
-constexpr int kSearchedAgainWhole = 48;
-
-using ByteSet = std::array<uint64_t, 4>;
-
-bool Contains(const ByteSet& set, unsigned char c) { return set[c >> 6] >> (c & 63) & 1; }
-
-void AddAll(ByteSet* set, std::string_view text) {
-  for (unsigned char c : text) (*set)[c >> 6] |= uint64_t{1} << (c & 63);
-}
+// What a test of one translation that finds nothing costs, and a search of the
+// automaton, in rough cycles for text of `size` bytes: a search pays where it spares
+// several such tests, and where every translation occurs it spares none.
+constexpr int FindCost(int size) { return 16 + size / 4; }
+constexpr int SearchCost(int size) { return 16 + 4 * size; }
 
 bool IsByteToByteOrNothing(const table::TranslationString& from, const table::TranslationString& to) {
   return from.size() == 1 && to.size() <= 1;
+}
+
+// Keeps of a set only the translations after the k-th.
+void KeepAfter(int k, MultiSearch::Found* set) {
+  const size_t word = static_cast<size_t>(k >> 6);
+  for (size_t w = 0; w < word; ++w) (*set)[w] = 0;
+  (*set)[word] &= ~((uint64_t{2} << (k & 63)) - 1);
+}
+
+// Appends n bytes (from storage with a WorkLine's room) to the line; false, leaving it as
+// it was, when they do not fit in 255 characters.
+bool Append(WorkLine* out, const char* bytes, int n) {
+  if (out->size + n > kLineCapacity) return false;
+  CopyWithRoom(out->bytes + out->size, bytes, n);
+  out->size += n;
+  return true;
+}
+
+// A text that translations change one after another: at first the text itself, which
+// is never written, then the one of two buffers that the last replacement made.
+struct Course {
+  Course(const char* text, int n) : bytes(text), size(n), longest(n) {}
+  /// Puts `to` in at the `count` occurrences of `fromSize` bytes at `at`; false when
+  /// that cut the text.
+  [[gnu::always_inline]] bool Replace(const uint8_t* at, int count, int fromSize, const char* to, int toSize) {
+    if (current != nullptr && fromSize == toSize) {
+      PutOverAll(current->bytes, at, count, to, toSize);
+      return true;
+    }
+    WorkLine* next = current == &buffers[0] ? &buffers[1] : &buffers[0];
+    if (ReplaceOccurrences(bytes, size, at, count, fromSize, std::string_view(to, static_cast<size_t>(toSize)), next)) {
+      return false;
+    }
+    current = next;
+    bytes = current->bytes;
+    size = current->size;
+    longest = std::max(longest, size);
+    return true;
+  }
+
+  const char* bytes;
+  int size;
+  int longest;  // the longest the text got
+  WorkLine buffers[2];
+  WorkLine* current = nullptr;
+};
+
+// Ends `out`, where `written` bytes stand, with the line's bytes from `copied` on; false,
+// leaving it, where nothing was put in it: no word changed (one that did ends past 0).
+bool EndWithRest(const WorkLine& line, int copied, int written, WorkLine* out) {
+  if (copied == 0) return false;
+  CopyWithRoom(out->bytes + written, line.bytes + copied, line.size - copied);
+  out->size = written + line.size - copied;
+  ClearBehind(out);
+  return true;
 }
 
 }  // namespace
@@ -114,8 +162,18 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, platform::P
         if (reach.begin == reach.end) reach.begin = static_cast<int8_t>(k);
         reach.end = static_cast<int8_t>(k + 1);
       }
-      pieces_[static_cast<size_t>(i)].toApart = !to.empty() && reach.begin == reach.end;
+      Piece& piece = pieces_[static_cast<size_t>(i)];
+      piece.toApart = !to.empty() && reach.begin == reach.end;
+      piece.toBreaks = reach.end - reach.begin < static_cast<int>(to.size());
     }
+    MakeMayFollow(stage);
+    WordBytes words;
+    for (int c = 0; c < 256; ++c) {
+      if (search.InSomeString(static_cast<unsigned char>(c))) words.Add(static_cast<unsigned char>(c));
+    }
+    wordBytes_.push_back(words);
+    phraseWords_.emplace_back();
+    stage.phrases = phraseWords_.back().Build(froms);
     searches_.push_back(std::move(search));
   }
   for (size_t n = 0; n < searches_.size(); ++n) {
@@ -124,10 +182,34 @@ LineTranslator::LineTranslator(const table::TranslationTable& table, platform::P
   }
 }
 
+// What occurs anew after a replacement holds a byte of the to-string put in, or, where
+// the to-string is empty, joins the bytes on its two sides.
+void LineTranslator::MakeMayFollow(const Stage& stage) {
+  mayFollow_.resize(static_cast<size_t>(table_.count));
+  std::vector<ByteSet> bytesOf(static_cast<size_t>(stage.count));
+  for (int k = 0; k < stage.count; ++k) bytesOf[static_cast<size_t>(k)].AddAll(table_.from[stage.index + k].view());
+  for (int k = 0; k < stage.count; ++k) {
+    const std::string_view to = table_.to[stage.index + k].view();
+    ByteSet put;
+    put.AddAll(to);
+    MultiSearch::Found& follow = mayFollow_[static_cast<size_t>(stage.index + k)];
+    for (int j = k + 1; j < stage.count; ++j) {
+      if (bytesOf[static_cast<size_t>(j)].Meets(put) || (to.empty() && table_.from[stage.index + j].size() > 1)) {
+        follow[static_cast<size_t>(j >> 6)] |= uint64_t{1} << (j & 63);
+      }
+    }
+  }
+}
+
+void LineTranslator::AddMayFollow(int i, MultiSearch::Found* pending) const {
+  const MultiSearch::Found& follow = mayFollow_[static_cast<size_t>(i)];
+  for (size_t w = 0; w < pending->size(); ++w) (*pending)[w] |= follow[w];
+}
+
 bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const {
   const Piece& piece = pieces_[static_cast<size_t>(i)];
   if (piece.fromSize == piece.toSize) {
-    for (int k = 0; k < count; ++k) PutOver(lines->line->bytes + at[k], piece.to, piece.toSize);
+    PutOverAll(lines->line->bytes, at, count, piece.to, piece.toSize);
     return false;
   }
   const bool cut = ReplaceOccurrences(*lines->line, at, count, piece.fromSize, piece.To(), lines->spare);
@@ -137,36 +219,41 @@ bool LineTranslator::ApplyTranslation(int i, const uint8_t* at, int count, Lines
 
 template <Path kPath>
 bool LineTranslator::ApplyGroup(const Stage& stage, Lines* lines) const {
-  if (stage.search >= 0) return ApplySearchedGroup<kPath>(stage, lines);
+  if (stage.search >= 0) {
+    return stage.phrases ? ApplyPhraseGroup<kPath>(stage, lines) : ApplySearchedGroup<kPath>(stage, lines);
+  }
   // The bytes present are worked out once, and grown by each to-string put in, so a
   // translation whose first byte is missing is skipped at once.
-  ByteSet present = {};
-  AddAll(&present, lines->line->view());
+  ByteSet present;
+  present.AddAll(lines->line->view());
   bool cut = false;
   uint8_t at[kLineCapacity];
   for (int i = stage.index; i < stage.index + stage.count; ++i) {
     const table::TranslationString& from = table_.from[i];
-    if (from.empty() || !Contains(present, from.byte(0))) continue;
+    if (from.empty() || !present.Has(from.byte(0))) continue;
     const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
     if (count == 0) continue;
     cut |= ApplyTranslation(i, at, count, lines);
-    AddAll(&present, table_.to[i].view());
+    present.AddAll(table_.to[i].view());
   }
   return cut;
 }
 
 // Only the translations that occur change the line. `pending` holds every later
 // translation that occurs in the line as it stands, and perhaps some that no longer do:
-// at first all that occur in it. A short line is searched again whole after each
-// replacement, which makes `pending` exact. Of a longer one, text that a replacement
-// leaves as it was holds only occurrences that were there before, so what occurs anew
-// overlaps a to-string put in (where it holds bytes of from-strings), or joins the two
-// sides of a from-string taken out; only there is it searched again.
+// at first all that occur in it. Text that a replacement leaves as it was holds only
+// occurrences that were there before, so what occurs anew overlaps a to-string put in
+// (where it holds bytes of from-strings), or joins the two sides of a from-string taken
+// out. Where the replacements were few, only around them is the line searched again;
+// where they were many, the translations that may occur anew are taken as pending, and
+// the line is searched again whole once the tests that found nothing have cost as much.
 template <Path kPath>
 bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines,
                                   int* longest) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const int span = 2 * static_cast<int>(search.longest());
   bool cut = false;
+  int wasted = 0;  // by the tests that found nothing since the last replacement
   uint8_t at[kLineCapacity];
   const size_t words = search.words();
   for (size_t word = 0; word < words; ++word) {
@@ -175,16 +262,19 @@ bool LineTranslator::ApplyPending(const Stage& stage, MultiSearch::Found pending
       const int i = stage.index + k;
       const int count = FindOccurrences<kPath>(*lines->line, pieces_[static_cast<size_t>(i)].From(), at);
       if (count > 0) {
+        wasted = 0;
         cut |= ApplyTranslation(i, at, count, lines);
         const WorkLine& line = *lines->line;
         *longest = std::max(*longest, line.size);
-        if (line.size <= kSearchedAgainWhole) {
-          MultiSearch::Found now = {};
-          search.Collect(line.view(), &now);
-          for (size_t w = word; w < words; ++w) pending[w] = now[w];
-        } else {
+        if (count * (span + pieces_[static_cast<size_t>(i)].toSize) <= line.size) {
           CollectAround(search, i, at, count, line, &pending);
+        } else {
+          AddMayFollow(i, &pending);
         }
+      } else if ((wasted += FindCost(lines->line->size)) >= SearchCost(lines->line->size)) {
+        pending = {};
+        search.Collect(lines->line->view(), &pending);
+        wasted = 0;
       }
       // This translation and those before it are done.
       pending[word] &= ~((uint64_t{2} << (k & 63)) - 1);
@@ -210,123 +300,70 @@ void LineTranslator::CollectAround(const MultiSearch& search, int i, const uint8
   }
 }
 
-namespace {
-
-// The runs of set bits among the first `size` (at most 255) of a set of positions, left
-// to right: found by their edges, the positions (up to the size) whose bit differs from
-// the one before.
-class Runs {
- public:
-  Runs(const uint64_t (&bits)[4], int size) : words_(std::min((size >> 6) + 1, 4)) {
-    uint64_t carry = 0;
-    for (int w = 0; w < words_; ++w) {
-      edges_[w] = bits[w] ^ (bits[w] << 1 | carry);
-      carry = bits[w] >> 63;
-    }
-    rest_ = edges_[0];
-  }
-  /// The next run, [*begin, *end); false when there is none.
-  bool Next(int* begin, int* end) {
-    *begin = NextEdge();
-    if (*begin < 0) return false;
-    *end = NextEdge();  // a run that begins ends
-    return true;
-  }
-
- private:
-  int NextEdge() {
-    while (rest_ == 0) {
-      if (++word_ >= words_) return -1;
-      rest_ = edges_[word_];
-    }
-    const int edge = word_ * 64 + std::countr_zero(rest_);
-    rest_ &= rest_ - 1;
-    return edge;
-  }
-
-  // Bounded and cleared, so that g++ at -O3 sees that no edge is read unset.
-  uint64_t edges_[4] = {};
-  int words_;
-  int word_ = 0;
-  uint64_t rest_ = 0;
-};
-
-// Marks the bytes of the words: those that from-strings hold or, sixteen at a time,
-// those in the range of values from the lowest to the highest of them, where it is a
-// narrow one (letters). A byte of the range that no from-string holds is part of no
-// match and changed by no replacement, so the words it joins are still translated
-// each as one.
-template <Path kPath>
-void MarkWords(const MultiSearch& search, const char* text, int size, uint64_t (&inWord)[4]) {
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-  const int width = search.highest() - search.lowest();
-  if (kPath != Path::kPlain && width >= 0 && width < kNarrowRange) {
-    const platform::Bytes16 lowest = platform::EveryByte(search.lowest());
-    const platform::Bytes16 widest = platform::EveryByte(static_cast<unsigned char>(width));
-    for (int block = 0; block < size; block += 16) {
-      const platform::Bytes16 above = platform::Load16(bytes + block) - lowest;  // wraps below
-      const unsigned in = platform::HighBits(above <= widest);
-      inWord[block >> 6] |= uint64_t{in} << (block & 63);
-    }
-    if (size < 256) inWord[size >> 6] &= (uint64_t{1} << (size & 63)) - 1;
-    return;
-  }
-  for (int p = 0; p < size; ++p) inWord[p >> 6] |= uint64_t{search.InSomeString(bytes[p])} << (p & 63);
-}
-
-// Keeps of a set only the translations after the k-th.
-void KeepAfter(int k, MultiSearch::Found* set) {
-  const size_t word = static_cast<size_t>(k >> 6);
-  for (size_t w = 0; w < word; ++w) (*set)[w] = 0;
-  (*set)[word] &= ~((uint64_t{2} << (k & 63)) - 1);
-}
-
-// Appends n bytes (from storage with a WorkLine's room) to the line; false, leaving it as
-// it was, when they do not fit in 255 characters.
-bool Append(WorkLine* out, const char* bytes, int n) {
-  if (out->size + n > kLineCapacity) return false;
-  CopyWithRoom(out->bytes + out->size, bytes, n);
-  out->size += n;
-  return true;
-}
-
-}  // namespace
-
 // Translates the `size` bytes at `text` (in storage with a WorkLine's room behind), in
 // which exactly the translations of `pending` occur of those still to come, and appends
 // the result to `out`. A replacement that puts in bytes that no from-string holds
 // splits the text into pieces which no later match crosses, so each piece is searched
-// and translated on its own, and a piece where nothing more occurs is only copied.
+// and translated on its own, and a piece where nothing more occurs is only copied. Where
+// the text stays one piece, the translations that may occur anew around what was put in
+// are taken as pending, and the text is searched again only once the tests that found
+// nothing have cost as much as that search: where every translation occurs, as with
+// text made of the bytes of the from-strings, no search would spare a test.
 // Returns the longest the text got on the way (once it has fallen apart, the longest of
 // its pieces summed up); more than 255 when a replacement cut it or the result does not
 // fit in `out`, which is then left unfinished.
+// The next translation of `pending` that occurs in the text, taken out of the set, with
+// its `count` occurrences in `at`; -1 when none is left. The tests that found nothing add
+// up in *wasted: once they have cost as much as a search, the text is searched again for
+// those still to come.
+template <Path kPath>
+[[gnu::always_inline]] inline int LineTranslator::NextOccurring(const MultiSearch& search, const Piece* pieces,
+                                                                const char* bytes, int size,
+                                                                MultiSearch::Found* pending, int* wasted,
+                                                                uint8_t* at, int* count) const {
+  const size_t words = search.words();
+  for (size_t word = 0; word < words;) {
+    uint64_t& bits = (*pending)[word];
+    if (bits == 0) {
+      ++word;
+      continue;
+    }
+    const int k = static_cast<int>(word * 64) + std::countr_zero(bits);
+    bits &= bits - 1;
+    *count = FindOccurrences<kPath>(bytes, size, pieces[k].From(), at);
+    if (*count > 0) {
+      *wasted = 0;
+      return k;
+    }
+    if ((*wasted += FindCost(size)) >= SearchCost(size)) {
+      *pending = {};
+      search.Collect(std::string_view(bytes, static_cast<size_t>(size)), pending);
+      KeepAfter(k, pending);
+      *wasted = 0;
+    }
+  }
+  return -1;
+}
+
 template <Path kPath>
 int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int size,
                                    MultiSearch::Found pending, WorkLine* out) const {
   const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
-  const int words = static_cast<int>(search.words());
+  const WordBytes& wordBytes = wordBytes_[static_cast<size_t>(stage.search)];
+  const Piece* pieces = &pieces_[static_cast<size_t>(stage.index)];
   const int shortest = static_cast<int>(search.shortest());
-  WorkLine buffers[2];
-  WorkLine* current = nullptr;  // until the first replacement, the text itself
-  const char* bytes = text;
-  int longest = size;
+  Course course(text, size);
+  int wasted = 0;  // by the tests that found nothing since the last replacement
   uint8_t at[kLineCapacity];
-  for (int word = 0; word < words;) {
-    if (pending[static_cast<size_t>(word)] == 0) {
-      ++word;
-      continue;
-    }
-    uint64_t& bits = pending[static_cast<size_t>(word)];
-    const int k = word * 64 + std::countr_zero(bits);
-    bits &= bits - 1;
-    const Piece& piece = pieces_[static_cast<size_t>(stage.index + k)];
-    const int count = FindOccurrences<kPath>(bytes, size, piece.From(), at);
-    if (count == 0) continue;
+  int count = 0;
+  for (int k; (k = NextOccurring<kPath>(search, pieces, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
+    const Piece& piece = pieces[k];
     if (piece.toApart) {
       // The stretches between the occurrences are the pieces, as they were.
+      const char* bytes = course.bytes;
       int whole = 0;
       for (int n = 0, done = 0; n <= count; ++n) {
-        const int stop = n < count ? at[n] : size;
+        const int stop = n < count ? at[n] : course.size;
         const std::string_view stretch(bytes + done, static_cast<size_t>(stop - done));
         int got = stop - done;
         MultiSearch::Found found = {};
@@ -346,28 +383,23 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
         whole += piece.toSize;
         done = stop + piece.fromSize;
       }
-      return std::max(longest, whole);
+      return std::max(course.longest, whole);
     }
-    if (current != nullptr && piece.fromSize == piece.toSize) {
-      for (int n = 0; n < count; ++n) PutOver(current->bytes + at[n], piece.to, piece.toSize);
-    } else {
-      WorkLine* next = current == &buffers[0] ? &buffers[1] : &buffers[0];
-      if (ReplaceOccurrences(bytes, size, at, count, piece.fromSize, piece.To(), next)) return kLineCapacity + 1;
-      current = next;
-      bytes = current->bytes;
-      size = current->size;
-      longest = std::max(longest, size);
+    if (!course.Replace(at, count, piece.fromSize, piece.to, piece.toSize)) return kLineCapacity + 1;
+    if (!piece.toBreaks) {
+      // Still one piece: what it put in holds only bytes of from-strings.
+      AddMayFollow(stage.index + k, &pending);
+      continue;
     }
+    const char* bytes = course.bytes;
+    size = course.size;
     uint64_t inWord[4] = {};
-    MarkWords<kPath>(search, bytes, size, inWord);
+    MarkWords<kPath>(wordBytes, bytes, size, inWord);
     Runs runs(inWord, size);
     int begin = 0, end = 0;
     const bool any = runs.Next(&begin, &end);
     if (any && begin == 0 && end == size) {
-      // Still one piece: searched again whole.
-      pending = {};
-      search.Collect(std::string_view(bytes, static_cast<size_t>(size)), &pending);
-      KeepAfter(k, &pending);
+      AddMayFollow(stage.index + k, &pending);
       continue;
     }
     int whole = 0;   // the longest of the pieces and what lies between them, summed up
@@ -387,10 +419,10 @@ int LineTranslator::TranslatePiece(const Stage& stage, const char* text, int siz
       }
     }
     if (!Append(out, bytes + copied, size - copied)) return kLineCapacity + 1;
-    return std::max(longest, whole + size - copied);
+    return std::max(course.longest, whole + size - copied);
   }
-  if (!Append(out, bytes, size)) return kLineCapacity + 1;
-  return longest;
+  if (!Append(out, course.bytes, course.size)) return kLineCapacity + 1;
+  return course.longest;
 }
 
 // A piece that a replacement left, translated as TranslatePiece does. Pieces are short
@@ -436,7 +468,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
   PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
   const WorkLine& line = *lines->line;
   uint64_t inWord[4] = {};
-  MarkWords<kPath>(search, line.bytes, line.size, inWord);
+  MarkWords<kPath>(wordBytes_[static_cast<size_t>(stage.search)], line.bytes, line.size, inWord);
   WorkLine& out = *lines->spare;
   WorkLine translated;
   int copied = 0, written = 0, bound = line.size;
@@ -450,7 +482,7 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
     if (!remembered || !(isShort ? shortMemo.Find(word, &result) : memo.Find(word, &result))) {
       MultiSearch::Found found = {};
       search.Collect(word, &found);
-      result = {word, end - begin, true};
+      result = {word, end - begin, true, 0};
       if (found != MultiSearch::Found{}) {
         // A word cut is longer than any line: the whole line is translated instead.
         translated.size = 0;
@@ -476,11 +508,139 @@ bool LineTranslator::ApplySearchedGroup(const Stage& stage, Lines* lines) const 
     written += static_cast<int>(result.bytes.size());
     copied = end;
   }
-  if (copied == 0) return false;  // no word changed: one that did ends past 0
-  CopyWithRoom(out.bytes + written, line.bytes + copied, line.size - copied);
-  out.size = written + line.size - copied;
-  ClearBehind(&out);
-  std::swap(lines->line, lines->spare);
+  if (EndWithRest(line, copied, written, &out)) std::swap(lines->line, lines->spare);
+  return false;
+}
+
+// A text translated on its own, its course kept in one piece: as TranslatePiece, with
+// what each state of the course showed at its two ends added to *sides (which holds
+// those of the text).
+template <Path kPath>
+int LineTranslator::TranslateTraced(const Stage& stage, const char* text, int size, MultiSearch::Found pending,
+                                    WorkLine* out, uint8_t* sides) const {
+  const MultiSearch& search = searches_[static_cast<size_t>(stage.search)];
+  const PhraseWords& phrases = phraseWords_[static_cast<size_t>(stage.search)];
+  const Piece* pieces = &pieces_[static_cast<size_t>(stage.index)];
+  constexpr uint8_t kBoth = PhraseWords::kEndsLeft | PhraseWords::kBeginsRight;
+  Course course(text, size);
+  int wasted = 0;  // by the tests that found nothing since the last replacement
+  uint8_t shown = *sides;
+  uint8_t at[kLineCapacity];
+  int count = 0;
+  for (int k; (k = NextOccurring<kPath>(search, pieces, course.bytes, course.size, &pending, &wasted, at, &count)) >= 0;) {
+    const Piece& piece = pieces[k];
+    if (!course.Replace(at, count, piece.fromSize, piece.to, piece.toSize)) return kLineCapacity + 1;
+    if (shown != kBoth) shown |= phrases.SidesOf(course.bytes, course.size);
+    AddMayFollow(stage.index + k, &pending);
+  }
+  *sides = shown;
+  if (!Append(out, course.bytes, course.size)) return kLineCapacity + 1;
+  return course.longest;
+}
+
+// A word of the line, or words that a phrase could join, translated on its own, the
+// result in `scratch` (or the unit itself where nothing occurs in it), with the sides
+// that its course showed.
+template <Path kPath>
+MemoResult LineTranslator::TranslateUnit(const Stage& stage, std::string_view unit, WorkLine* scratch) const {
+  const int size = static_cast<int>(unit.size());
+  MultiSearch::Found found = {};
+  searches_[static_cast<size_t>(stage.search)].Collect(unit, &found);
+  MemoResult result = {unit, size, true, phraseWords_[static_cast<size_t>(stage.search)].SidesOf(unit.data(), size)};
+  if (found != MultiSearch::Found{}) {
+    scratch->size = 0;
+    result.longest = TranslateTraced<kPath>(stage, unit.data(), size, found, scratch, &result.sides);
+    ClearBehind(scratch);
+    result.bytes = scratch->view();
+    result.unchanged = result.bytes == unit;
+  }
+  return result;
+}
+
+// As ApplySearchedGroup, on words parted by the joins of the phrases too. A word is
+// translated on its own unless a phrase could join it to its neighbour: where one of
+// the two showed, at some point of its course, the part of a phrase before a join at
+// its end and the other the part after one at its start, with a join alone between
+// them. Those are translated together, as one unit, which may then join the unit
+// before it in the same way; the unit before a join that no phrase can cross is put
+// in the line. Where the units translated again come to more bytes than the line, or
+// the line could pass 255 characters on the way, it is translated as ApplySearchedGroup
+// does.
+template <Path kPath>
+bool LineTranslator::ApplyPhraseGroup(const Stage& stage, Lines* lines) const {
+  const PhraseWords& phrases = phraseWords_[static_cast<size_t>(stage.search)];
+  const WorkLine& line = *lines->line;
+  uint64_t inWord[4] = {};
+  MarkWords<kPath>(phrases.words(), line.bytes, line.size, inWord);
+  WorkLine& out = *lines->spare;
+  WorkLine scratch;
+  WordMemo& memo = memos_[static_cast<size_t>(stage.search)];
+  PartMemo& shortMemo = partMemos_[static_cast<size_t>(stage.search)];
+  // A unit seen lately is looked up, kept apart from the words of the other paths, whose
+  // sides are not gathered.
+  constexpr uint32_t kTraced = 1 << 23;
+  auto translate = [&](std::string_view text) __attribute__((always_inline)) {
+    const int size = static_cast<int>(text.size());
+    const bool isShort = size <= PartMemo::kMaxWord;
+    const bool remembered = isShort ? shortMemo.InUse(size) : memo.InUse(size);
+    MemoResult result;
+    if (remembered && (isShort ? shortMemo.Find(text, &result, kTraced) : memo.Find(text, &result, kTraced))) {
+      return result;
+    }
+    result = TranslateUnit<kPath>(stage, text, &scratch);
+    if (remembered) isShort ? shortMemo.Keep(text, result, kTraced) : memo.Keep(text, result, kTraced);
+    return result;
+  };
+  // The units that a unit after them may still join: each one ends with the part of a
+  // phrase before a join, and stands a join alone after the one before it.
+  struct Unit {
+    int begin, end;
+    int written;  // where its result begins in `out`, or -1 where it stayed as it was
+    int growth;   // the longest it got, less its size
+  };
+  Unit open[kLineCapacity / 2 + 1];
+  int count = 0;
+  int copied = 0, written = 0, bound = line.size;
+  int again = 0;  // the bytes translated again as parts of larger units
+  Runs runs(inWord, line.size);
+  for (int begin = 0, end = 0; runs.Next(&begin, &end);) {
+    Unit unit = {begin, end, -1, 0};
+    auto unitText = [&] {
+      return std::string_view(line.bytes + unit.begin, static_cast<size_t>(unit.end - unit.begin));
+    };
+    MemoResult result = translate(unitText());
+    while (count > 0 && (result.sides & PhraseWords::kBeginsRight) && unit.begin - open[count - 1].end == 1 &&
+           phrases.Joins(static_cast<unsigned char>(line.bytes[unit.begin - 1]))) {
+      // The unit before is taken back, and translated again with this one.
+      const Unit& before = open[--count];
+      if (before.written >= 0) {
+        written = before.written;
+        copied = before.begin;
+      }
+      bound -= before.growth;
+      unit.begin = before.begin;
+      if ((again += unit.end - unit.begin) > line.size) return ApplySearchedGroup<kPath>(stage, lines);
+      result = translate(unitText());
+    }
+    unit.growth = result.longest - (unit.end - unit.begin);
+    if ((bound += unit.growth) > kLineCapacity) return ApplySearchedGroup<kPath>(stage, lines);
+    // What stays as it was is copied with the next unit that changes.
+    if (!result.unchanged) {
+      CopyWithRoom(out.bytes + written, line.bytes + copied, unit.begin - copied);
+      written += unit.begin - copied;
+      unit.written = written;
+      CopyWithRoom(out.bytes + written, result.bytes.data(), static_cast<int>(result.bytes.size()));
+      written += static_cast<int>(result.bytes.size());
+      copied = unit.end;
+    }
+    // A unit that no phrase can join to the next one is final, and so are those before it.
+    if (result.sides & PhraseWords::kEndsLeft) {
+      open[count++] = unit;
+    } else {
+      count = 0;
+    }
+  }
+  if (EndWithRest(line, copied, written, &out)) std::swap(lines->line, lines->spare);
   return false;
 }
 

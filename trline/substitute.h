@@ -12,6 +12,7 @@
 #include "trline/multi_search.h"
 #include "trline/occurrences.h"
 #include "trline/word_memo.h"
+#include "trline/words.h"
 
 namespace trline {
 
@@ -26,11 +27,13 @@ platform::String255 Substitute(const table::TranslationString& from,
 /// in table order gives. Runs of translations of one byte into one byte or none become a
 /// single byte map. A long run of other translations works on the words of the line
 /// (runs of the bytes its from-strings hold): one search of a word finds the
-/// translations that occur in it, and after each replacement the word is searched again,
-/// or, where the replacement put in bytes that no from-string holds, each piece it fell
-/// into on its own; a word or a piece seen lately is looked up instead. Where the line
-/// could pass 255 characters on the way, the whole line is worked on, searched again
-/// around each replacement.
+/// translations that occur in it; after a replacement, the word is tested for those
+/// that may occur anew and searched again once that costs less, or, where the
+/// replacement put in bytes that no from-string holds, each piece it fell into is
+/// searched on its own; a word or a piece seen lately is looked up instead. Where some
+/// from-strings are phrases, the blanks between their words part the words of the line
+/// too, and words that a phrase could join are worked on together. Where the line could
+/// pass 255 characters on the way, the whole line is worked on.
 class LineTranslator {
  public:
   /// Prepares the table, which must outlive the translator, for the path: kPlain takes
@@ -50,6 +53,7 @@ class LineTranslator {
     int index;        // kMap: the map; kGroup: the first translation of the run
     int count = 0;    // kGroup: the translations of the run
     int search = -1;  // kGroup: its MultiSearch, or -1 to test the translations one by one
+    bool phrases = false;  // kGroup: its searched from-strings hold phrases
   };
   // Where a to-string put in can be part of a match of its run: from the first to the
   // last of its bytes that some from-string of the run holds (none when begin == end).
@@ -64,6 +68,8 @@ class LineTranslator {
     WorkLine* spare;
   };
 
+  void MakeMayFollow(const Stage& stage);
+  void AddMayFollow(int i, MultiSearch::Found* pending) const;
   bool ApplyTranslation(int i, const uint8_t* at, int count, Lines* lines) const;
   void ApplyMap(const ByteMap& map, Lines* lines) const;
   template <platform::Path kPath>
@@ -72,6 +78,13 @@ class LineTranslator {
   bool ApplyGroup(const Stage& stage, Lines* lines) const;
   template <platform::Path kPath>
   bool ApplySearchedGroup(const Stage& stage, Lines* lines) const;
+  template <platform::Path kPath>
+  bool ApplyPhraseGroup(const Stage& stage, Lines* lines) const;
+  template <platform::Path kPath>
+  MemoResult TranslateUnit(const Stage& stage, std::string_view unit, WorkLine* scratch) const;
+  template <platform::Path kPath>
+  int TranslateTraced(const Stage& stage, const char* text, int size, MultiSearch::Found pending, WorkLine* out,
+                      uint8_t* sides) const;
   template <platform::Path kPath>
   bool ApplyPending(const Stage& stage, MultiSearch::Found pending, Lines* lines, int* longest) const;
   void CollectAround(const MultiSearch& search, int i, const uint8_t* at, int count,
@@ -92,9 +105,15 @@ class LineTranslator {
     // Not empty, and no from-string of its run holds a byte of it: what it is put in
     // falls apart there.
     bool toApart;
+    // It holds a byte that no from-string of its run holds: what it is put in may fall
+    // apart there.
+    bool toBreaks;
     std::string_view From() const { return std::string_view(from, fromSize); }
     std::string_view To() const { return std::string_view(to, toSize); }
   };
+  template <platform::Path kPath>
+  int NextOccurring(const MultiSearch& search, const Piece* pieces, const char* bytes, int size,
+                    MultiSearch::Found* pending, int* wasted, uint8_t* at, int* count) const;
 
   const table::TranslationTable& table_;
   std::vector<Piece> pieces_;
@@ -103,7 +122,12 @@ class LineTranslator {
   std::vector<Stage> stages_;
   std::vector<ByteMap> maps_;
   std::vector<MultiSearch> searches_;
+  std::vector<WordBytes> wordBytes_;       // per searched run, the bytes of its words
+  std::vector<PhraseWords> phraseWords_;   // per searched run, its words where it has phrases
   std::vector<Reach> reaches_;  // per translation of a searched run
+  // Per translation of a searched run, the later ones of its run that may occur anew
+  // where it puts in its to-string.
+  std::vector<MultiSearch::Found> mayFollow_;
   // Per searched run, its recent words of more than 8 bytes: a translator is used by one
   // thread at a time.
   mutable std::vector<WordMemo> memos_;

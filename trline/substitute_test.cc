@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fuzz/models.h"
 #include "tests/support/random_text.h"
@@ -282,6 +283,138 @@ TEST(LineTranslator, TellsWhetherATranslationCutTheLine) {
       }
       EXPECT_EQ(substituted.str(), expected) << c.what;
       EXPECT_EQ(substituteCut, c.cut) << c.what;
+    }
+  }
+}
+
+// Phrases: from-strings of words joined by a blank (or a dot), which part the line's
+// words too; words that a phrase may join are translated together. One translator
+// takes many lines, so that what it remembers of one line meets the next.
+TEST(LineTranslator, MatchesThePlainModelOnTablesWithPhrases) {
+  std::mt19937 random(20270101);
+  const std::vector<std::string> vocabulary = {"a", "b", "ab", "ba", "aa", "of", "the", "bab", "abba"};
+  auto phrase = [&](int words, char join) {
+    std::string text;
+    for (int w = 0; w < words; ++w) {
+      if (w > 0) text += join;
+      text += vocabulary[random() % vocabulary.size()];
+    }
+    return text;
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    auto t = std::make_unique<table::TranslationTable>();
+    t->count = std::uniform_int_distribution<>(8, 60)(random);
+    models::Pairs pairs;
+    for (int i = 0; i < t->count; ++i) {
+      const int kind = static_cast<int>(random() % 8);
+      const char join = trial % 4 == 3 && random() % 2 ? '.' : ' ';
+      std::string from = phrase(kind < 3 ? 1 + kind : 1, join);
+      std::string to = testing_support::RandomText(random, kind == 7 ? "ab ." : "abthofX", 0, kind == 6 ? 25 : 6);
+      if (random() % 10 == 0) to = phrase(1 + static_cast<int>(random() % 3), ' ');
+      t->from[i] = from;
+      t->to[i] = to;
+      pairs.emplace_back(from, to);
+    }
+    struct Line {
+      std::string source, expected;
+      bool cut = false;
+    };
+    std::vector<Line> lines(30);
+    for (Line& line : lines) {
+      const int words = std::uniform_int_distribution<>(0, 60)(random);
+      for (int w = 0; w < words && line.source.size() < 240; ++w) {
+        if (w > 0) line.source += random() % 8 == 0 ? (random() % 2 ? "  " : ".") : " ";
+        line.source += vocabulary[random() % vocabulary.size()];
+      }
+      line.expected = models::TranslateLine(pairs, line.source, &line.cut);
+    }
+    for (platform::Path path : platform::Paths()) {
+      SCOPED_TRACE(platform::PathName(path));
+      const trline::LineTranslator translator(*t, path);
+      for (const Line& each : lines) {
+        String255 line(each.source);
+        const bool cut = translator.Apply(&line);
+        ASSERT_EQ(line.str(), each.expected) << "trial " << trial << ": " << each.source;
+        ASSERT_EQ(cut, each.cut) << "trial " << trial << ": " << each.source;
+      }
+    }
+  }
+}
+
+// Tables whose translations occur in every word, or in every line, where what the
+// translator remembers cannot help (words longer than it keeps, each one new) or helps
+// every time (the same words again), and phrases beside words. Each line goes through
+// one translator three times, so that it meets what it kept of the line before.
+TEST(LineTranslator, MatchesThePlainModelWhereTranslationsOccurEverywhere) {
+  auto inTurn = [](int count, const std::string& from1, const std::string& to1, const std::string& from2,
+                   const std::string& to2) {
+    models::Pairs table;
+    for (int i = 0; i < count; ++i) table.emplace_back(i % 2 ? from2 : from1, i % 2 ? to2 : to1);
+    return table;
+  };
+  auto words = [](int count, const std::string& word) {
+    std::string line;
+    for (int i = 0; i < count; ++i) line += (i > 0 ? " " : "") + word;
+    return line;
+  };
+  models::Pairs powers;  // a^k -> a^k, k from 2 to 25, in turn
+  for (int i = 0; i < 512; ++i) powers.emplace_back(std::string(2 + i % 24, 'a'), std::string(2 + i % 24, 'a'));
+  models::Pairs glossary;  // words to capitals, every fifth translation a phrase
+  const std::vector<std::string> vocabulary = {"of", "the", "a", "house", "in", "on", "tea", "at", "an"};
+  for (size_t i = 0; i < 40; ++i) {
+    std::string from = vocabulary[i % vocabulary.size()];
+    if (i % 5 == 4) from += " " + vocabulary[(i * 7 + 1) % vocabulary.size()];
+    if (i % 10 == 9) from += " " + vocabulary[(i * 3 + 2) % vocabulary.size()];
+    std::string to = from;
+    to[0] = static_cast<char>(to[0] - 32);
+    glossary.emplace_back(from, to);
+  }
+  struct Case {
+    const char* what;
+    models::Pairs table;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"aa -> aa, words of 25 a", inTurn(512, "aa", "aa", "aa", "aa"), {words(9, std::string(25, 'a'))}},
+      {"ab -> ab, words each new",
+       inTurn(512, "ab", "ab", "ab", "ab"),
+       {"abbabaababbbaabababbbaba aababbbabababbaabababbb", "babababbbaaabbbabababaab bbbaaabbabababababbbaaa"}},
+      {"aa -> bb, bb -> aa, a line of 248 a", inTurn(512, "aa", "bb", "bb", "aa"), {std::string(248, 'a')}},
+      {"a -> ab, ab -> a, a line of 100 a", inTurn(512, "a", "ab", "ab", "a"), {std::string(100, 'a')}},
+      {"a^k -> a^k", powers, {std::string(248, 'a'), words(9, std::string(24, 'a'))}},
+      // Each translation puts in what the next one takes out, in the words and across them.
+      {"pending, each making the next", inTurn(64, "ab", "ba", "ba", "ab"), {words(10, "aabbab"), "ab ba abab"}},
+      {"a word that changes into one seen before",
+       inTurn(40, "abc", "cab", "cab", "bca"),
+       {"abc cab bca", "cab cab", "bca abc"}},
+      {"phrases beside words",
+       glossary,
+       {"of the house in the house", "a tea at an inn on the tea of a house", "of  the.the house of the"}},
+      // A phrase made by a translation before it, and one whose words a translation
+      // before it changed.
+      {"phrases made and unmade",
+       {{"x", "of the"}, {"tea", "house"}, {"of the house", "OTH"}, {"the house", "TH"}, {"e h", "E_H"},
+        {"of", "Of"}, {"the", "The"}, {"in", "In"}, {"Of The", "OT"}, {"house", "hOuse"}},
+       {"x house x tea", "the tea the house", "of thex tea", "xx x"}},
+  };
+  for (const Case& c : cases) {
+    auto t = Table(c.table);
+    std::vector<std::string> expected;
+    std::vector<bool> expectedCut;
+    for (const std::string& source : c.lines) {
+      bool cut = false;
+      expected.push_back(models::TranslateLine(c.table, source, &cut));
+      expectedCut.push_back(cut);
+    }
+    for (platform::Path path : platform::Paths()) {
+      const trline::LineTranslator translator(*t, path);
+      for (int pass = 0; pass < 3; ++pass) {
+        for (size_t n = 0; n < c.lines.size(); ++n) {
+          String255 line(c.lines[n]);
+          const bool cut = translator.Apply(&line);
+          EXPECT_EQ(line.str(), expected[n]) << c.what << ", " << platform::PathName(path) << ": " << c.lines[n];
+          EXPECT_EQ(cut, expectedCut[n]) << c.what << ", " << platform::PathName(path) << ": " << c.lines[n];
+        }
+      }
     }
   }
 }

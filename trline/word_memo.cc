@@ -80,7 +80,8 @@ bool BasicMemo<kWordBytes, kEntryBytes>::Find(std::string_view word, Result* res
   if (!(first | second)) return false;
   const Entry* entry = first ? &bucket[0] : &bucket[1];
   ++count.hits;
-  *result = {std::string_view(entry->result, entry->resultSize), entry->longest, entry->unchanged};
+  *result = {std::string_view(entry->result, entry->resultSize), entry->longest, (entry->flags & 1) != 0,
+             static_cast<uint8_t>(entry->flags >> 1)};
   return true;
 }
 
@@ -99,7 +100,7 @@ void BasicMemo<kWordBytes, kEntryBytes>::Keep(std::string_view word, const Resul
   entry.tag = key.tag;
   entry.resultSize = static_cast<uint8_t>(result.bytes.size());
   entry.longest = static_cast<uint8_t>(result.longest);
-  entry.unchanged = result.unchanged;
+  entry.flags = static_cast<uint8_t>(uint8_t{result.unchanged} | result.sides << 1);
   // The bound, which the test above already holds, lets the compiler see the copy fits.
   CopyBytes(entry.result, result.bytes.data(), std::min<int>(entry.resultSize, kMaxResult));
 }

@@ -19,6 +19,8 @@ struct MemoResult {
   int longest;
   /// True when it stayed as it was.
   bool unchanged;
+  /// What its course showed at its two ends (PhraseWords::Sides), where that was asked.
+  uint8_t sides = 0;
 };
 
 /// A memo of words of up to kWordBytes bytes, each kept in an entry of kEntryBytes
@@ -73,7 +75,7 @@ class BasicMemo {
     uint32_t tag;  // 0: empty (no word is empty)
     uint8_t resultSize;
     uint8_t longest;
-    bool unchanged;
+    uint8_t flags;  // unchanged, then the sides above it
     char result[kResultRoom];
   };
   static_assert(sizeof(Entry) == kEntryBytes && kEntryBytes >= 32);
