@@ -341,7 +341,9 @@ void EnsureData(const Options& options, const std::vector<Inputs>& sizes) {
   ensure(first.distinct, Kind::kDistinct, mibOf(first.distinct));
   ensure(first.runs248, Kind::kRuns248, mibOf(first.runs248));
   ensure(first.runs100, Kind::kRuns100, mibOf(first.runs100));
-  EnsureSmallFiles(options, sizes.front().words);
+  // From the largest text, which is the peers' one: the small files are the same 64 MiB
+  // in every run, and a growth run's smallest text holds too little of them.
+  EnsureSmallFiles(options, sizes.back().words);
   WriteTables(options);
 }
 
