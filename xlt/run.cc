@@ -219,10 +219,6 @@ std::optional<OpenInput> Open(const std::string& name, const std::string& shown)
   return input;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Every input into one output (standard output, or -o's file).
 int ToOneOutput(const Options& options, const Translations& translations, ProgressLine& progress) {
   std::vector<std::string> inputs = options.files;
@@ -236,7 +232,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
       for (const std::string& name : inputs) {
         struct stat input;
         const bool opened = name == "-" ? fstat(STDIN_FILENO, &input) == 0 : stat(name.c_str(), &input) == 0;
-        if (opened && SameFile(input, output)) {
+        if (opened && platform::SameFileIdentity(input, output)) {
           Say(name + ": input file is output file");
           return 1;
         }
@@ -262,7 +258,7 @@ int ToOneOutput(const Options& options, const Translations& translations, Progre
       status = 1;
       continue;
     }
-    if (outputIsFile && SameFile(input->info, outputInfo)) {
+    if (outputIsFile && platform::SameFileIdentity(input->info, outputInfo)) {
       Say(shown + ": input file is output file");
       status = 1;
     } else {
@@ -368,7 +364,7 @@ void RewriteInPlace(const std::string& name, const Options& options, const Trans
                     ProgressLine& progress) {
   platform::BoundFile file = platform::BindHostPath(name);
   if (!file.reachable()) throw FileFailure{ErrnoText(file.HostError())};
-  if (!file.found()) throw FileFailure{ErrnoText(file.danglingLink() ? ENOENT : ENOENT)};
+  if (!file.found()) throw FileFailure{ErrnoText(ENOENT)};
   if (file.link() || !S_ISREG(file.identity().st_mode)) {
     throw FileFailure{S_ISDIR(file.identity().st_mode) ? ErrnoText(EISDIR) : "not a regular file"};
   }
