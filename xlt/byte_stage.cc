@@ -1,10 +1,12 @@
 // Each byte into its string by trbyte's block translator, in pieces whose translation
 // fits the stage's buffer.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <new>
 
 #include "platform/block_buffer.h"
+#include "platform/byte_vectors.h"
 #include "platform/vector_paths.h"
 #include "trbyte/block_translator.h"
 #include "xlt/stages.h"
@@ -21,7 +23,8 @@ class ByteStage : public Stage {
  public:
   ByteStage(const std::array<table::TranslationString, 256>& outputs, std::bitset<256> errors,
             std::string between)
-      : translator_(outputs), errors_(errors), between_(std::move(between)) {}
+      : translator_(outputs), errors_(errors), errorsAreHigh_(LowHalf(errors).none()),
+        between_(std::move(between)) {}
 
   std::unique_ptr<Sink> Start(Sink& next) const override;
 
@@ -30,7 +33,12 @@ class ByteStage : public Stage {
   // The bytes that stop the stream, and the sets they were to go between, for the
   // message ("from CP437 to ASCII").
   const std::bitset<256> errors_;
+  // Only bytes from 128 up stop it, as where the two sets share ASCII.
+  const bool errorsAreHigh_;
   const std::string between_;
+
+ private:
+  static std::bitset<256> LowHalf(std::bitset<256> bytes) { return bytes << 128 >> 128; }
 };
 
 class ByteSink : public Sink {
@@ -65,15 +73,31 @@ class ByteSink : public Sink {
     next_.Put(std::string_view(out_.get(), translator.Translate(stage_.path_, piece, out_.get())));
   }
 
+  // Where the first byte that stops the stream stands in the piece, or its size. Where
+  // only bytes from 128 up stop it, 64 bytes without one are passed over at once.
+  size_t FirstStop(std::string_view piece) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    size_t at = 0;
+    if (stage_.errorsAreHigh_) {
+      for (; at + 64 <= piece.size(); at += 64) {
+        for (uint64_t high = platform::HighBits64(bytes + at); high != 0; high &= high - 1) {
+          const size_t stop = at + static_cast<size_t>(std::countr_zero(high));
+          if (stage_.errors_.test(bytes[stop])) return stop;
+        }
+      }
+    }
+    while (at < piece.size() && !stage_.errors_.test(bytes[at])) ++at;
+    return at;
+  }
+
   // Passes on what comes before the first byte that stops the stream, and stops it there.
   void CheckPiece(std::string_view piece) {
-    const auto stops = [this](char c) { return stage_.errors_.test(static_cast<unsigned char>(c)); };
-    const auto at = std::find_if(piece.begin(), piece.end(), stops);
-    if (at == piece.end()) {
+    const size_t offset = FirstStop(piece);
+    if (offset == piece.size()) {
       position_.Pass(piece);
       return;
     }
-    const size_t offset = static_cast<size_t>(at - piece.begin());
+    const auto at = piece.begin() + static_cast<std::ptrdiff_t>(offset);
     Translate(piece.substr(0, offset));
     const auto [line, column] = position_.Of(piece, offset);
     char code[8];
@@ -111,24 +135,6 @@ std::unique_ptr<Stage> MakeByteStage(const CharsetConversion& conversion) {
   }
   return std::make_unique<ByteStage>(outputs, conversion.unmapped,
                                      "from " + conversion.from + " to " + conversion.to);
-}
-
-std::pair<uint64_t, uint64_t> Position::Of(std::string_view bytes, size_t at) const {
-  const std::string_view before = bytes.substr(0, at);
-  const size_t lastEnd = before.rfind('\n');
-  const auto ends = static_cast<uint64_t>(std::count(before.begin(), before.end(), '\n'));
-  const uint64_t column = lastEnd == std::string_view::npos ? column_ + at + 1 : at - lastEnd;
-  return {lines_ + ends + 1, column};
-}
-
-void Position::Pass(std::string_view bytes) {
-  const size_t lastEnd = bytes.rfind('\n');
-  if (lastEnd == std::string_view::npos) {
-    column_ += bytes.size();
-    return;
-  }
-  lines_ += static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  column_ = bytes.size() - lastEnd - 1;
 }
 
 }  // namespace xlt

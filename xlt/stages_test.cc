@@ -150,6 +150,41 @@ TEST(ByteStage, ConvertsAsIconvAndStopsAtTheFirstByteTheTargetLacks) {
   EXPECT_EQ(out.text, "caf\xE9\nna\xEFve\n\r\n ab");
 }
 
+// The first byte that stops the stream is found wherever it stands in a block: before,
+// inside and after a stretch of 64 bytes, among bytes from 128 up that pass, and where a
+// byte below 128 stops it too; its line and column count every line end before it.
+TEST(ByteStage, FindsTheFirstStopWhereverItStands) {
+  xlt::CharsetConversion lacksBell = xlt::MakeConversion("CP437", "ISO-8859-1", xlt::Unmappable::kError, 0);
+  lacksBell.unmapped.set(7);
+  lacksBell.output[7].clear();
+  struct Case {
+    const xlt::CharsetConversion* conversion;
+    char stop;
+  };
+  const xlt::CharsetConversion toLatin1 = xlt::MakeConversion("CP437", "ISO-8859-1", xlt::Unmappable::kError, 0);
+  std::mt19937 random(64);
+  for (const Case& c : {Case{&toLatin1, '\xB3'}, Case{&lacksBell, '\x07'}}) {
+    const std::unique_ptr<xlt::Stage> stage = xlt::MakeByteStage(*c.conversion);
+    for (const size_t at : {size_t{0}, size_t{63}, size_t{64}, size_t{127}, size_t{130}, size_t{5000}}) {
+      // Mappable bytes from 128 up, LFs, then the stop and a second one after it.
+      std::string text = RandomText(random, "ab\x82\x8b\n", at);
+      text += c.stop;
+      text += RandomText(random, "ab\x82\n", 100) + c.stop;
+      const size_t lastEnd = text.rfind('\n', at);
+      Collect out;
+      const std::unique_ptr<xlt::Sink> sink = stage->Start(out);
+      try {
+        sink->Put(text);
+        ADD_FAILURE() << "no stop at " << at;
+      } catch (const xlt::UnmappableCharacter& unmappable) {
+        EXPECT_EQ(unmappable.line, 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) << at;
+        EXPECT_EQ(unmappable.column, lastEnd == std::string::npos ? at + 1 : at - lastEnd) << at;
+      }
+      EXPECT_EQ(out.text.size(), at) << at;
+    }
+  }
+}
+
 TEST(FromUtf8Stage, ConvertsEachCharacterWhereverTheBlocksCutIt) {
   std::mt19937 random(850);
   // ASCII, characters of two and three bytes, one the target lacks, a byte that is no
